@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// The platform services the encoding logic reaches through; real ones live beside the logic, fakes in the tests.
+
+struct FileFilter {
+    std::string description; // "Program files (*.exe)"
+    std::string pattern;     // "*.exe"
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Something that is not a folder exists at the path; an empty path names nothing.
+    virtual bool exists(const std::string& path) const = 0;
+    // Both paths name one file: the same text, or the same file on disk.
+    virtual bool sameFile(const std::string& a, const std::string& b) const = 0;
+};
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // Modal; gives the chosen file's full path, or the empty text when the user cancels.
+    virtual std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
+                                   const std::string& fileName) = 0;
+};
+
+class SettingsWriter {
+public:
+    virtual ~SettingsWriter() = default;
+    virtual void writeText(const std::string& name, const std::string& text) = 0;
+};
+
+struct LaunchResult {
+    bool started = false;
+    std::string error; // why the platform refused, when it did
+};
+
+class ProcessStarter {
+public:
+    virtual ~ProcessStarter() = default;
+    // Starts argv[0] with argv, detached, and returns at once.
+    virtual LaunchResult start(const std::vector<std::string>& argv) = 0;
+};
+
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+    // One clear sentence for the user: a message box with a window up, stderr without.
+    virtual void report(const std::string& message) = 0;
+};
+
+} // namespace vantrel

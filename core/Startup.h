@@ -1,0 +1,35 @@
+#pragma once
+
+#include "EncodingState.h"
+#include "Runner.h"
+
+#include <settings/Registry.h>
+
+#include <string>
+
+namespace vantrel {
+
+class SettingsReader {
+public:
+    virtual ~SettingsReader() = default;
+    virtual RegValue read(const std::string& name) = 0;
+};
+
+// A read result as start-up uses it: as text (an integer in decimal), its last character dropped when not empty.
+std::string StartupText(const RegValue& value);
+
+// Start-up steps: the two paths and the default encoder from the settings, then the two tables with their defaults.
+void LoadSettings(EncodingState& state, SettingsReader& settings);
+void FillTables(EncodingState& state);
+
+// The program's arguments joined by single spaces.
+std::string ArgumentText(int argc, const char* const* argv);
+
+// Saves the encoder choice as "DefaultEncoder"; the caller then ends the program at once.
+void TerminateApp(const EncodingState& state, SettingsWriter& settings);
+
+// Command-line mode: encodes argumentText with the default encoder, saves the choice and gives the exit status
+// (0 when an encoder was started; otherwise non-zero, with one line to the reporter saying why).
+int DoCommandExec(EncodingState& state, const std::string& argumentText, EncoderServices& services);
+
+} // namespace vantrel
