@@ -14,6 +14,9 @@ public:
 
     // Creates the box in `box` when there is none, then shows it in front where it stands.
     static AboutBox* open(QPointer<AboutBox>& box);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace vantrel

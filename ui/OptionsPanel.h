@@ -27,6 +27,14 @@ public:
     void openBeside(const QWidget& mainWindow);
     // Hides it with everything in it kept; nothing when already hidden.
     void hidePanel();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QListWidget* m_bitrates = nullptr;
+    QListWidget* m_samplerates = nullptr;
 };
 
 } // namespace vantrel

@@ -1,0 +1,140 @@
+#include "OptionsPanel.h"
+
+#include "ControlPlaces.h"
+#include "Picture.h"
+#include "X11WindowState.h"
+#include "core/EncodingState.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+
+#include <string_view>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int PanelWidth = 3840;
+constexpr int PanelHeight = 2745;
+constexpr int TopBelowMainWindow = 3720; // the Options tab's place on the main window
+constexpr int LeftOfMainWindow = 6000;
+
+constexpr ControlPlace Places[] = {
+    {"Image1", 0, 0, 3840, 360},       {"Label1", 240, 600, 495, 255},  {"List1", 960, 480, 855, 420},
+    {"Label2", 240, 1200, 975, 255},   {"List2", 1320, 1080, 975, 420}, {"Image2", -960, 2040, 6480, 720},
+    {"Image3", 3495, -285, 360, 6870},
+};
+
+// A single-selection list whose selection the user can move but never clear: the runners read the selected
+// entry at every launch, so a list must never stand without one.
+class SelectionList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
+        const auto command = QListWidget::selectionCommand(index, event);
+        if (!index.isValid())
+            return QItemSelectionModel::NoUpdate;
+        if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+            return QItemSelectionModel::ClearAndSelect;
+        return command;
+    }
+};
+
+Picture* picture(QWidget* panel, std::string_view name, const char* pictureName) {
+    auto* control = placeControl<Picture>(panel, Places, name);
+    control->setPicture(loadPicture(QString::fromLatin1(pictureName), panel->devicePixelRatioF()));
+    return control;
+}
+
+QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
+    auto* control = placeControl<QLabel>(panel, Places, name);
+    control->setText(QString::fromLatin1(caption));
+    control->setTextFormat(Qt::PlainText);
+    control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return control;
+}
+
+QListWidget* list(QWidget* panel, std::string_view name) {
+    auto* control = placeControl<SelectionList>(panel, Places, name);
+    control->setSelectionMode(QAbstractItemView::SingleSelection);
+    control->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    control->setLineWidth(2);
+    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    control->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return control;
+}
+
+void setEntries(QListWidget& list, const std::vector<std::string>& entries, int selected) {
+    for (const std::string& entry : entries)
+        list.addItem(QString::fromStdString(entry));
+    list.setCurrentRow(selected);
+}
+
+} // namespace
+
+OptionsPanel::OptionsPanel(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("Options"));
+    setWindowTitle(QStringLiteral("Options"));
+    setFixedSize(toPixels(PanelWidth), toPixels(PanelHeight));
+    setAutoFillBackground(true);
+    setColour(*this, QPalette::Window, Qt::white);
+
+    // Created bottom first: both strips lie above the right bar.
+    picture(this, "Image3", "rightbar");
+    auto* title = picture(this, "Image1", "optionstitle");
+    picture(this, "Image2", "bottomstrip");
+    label(this, "Label1", "Bitrate:");
+    m_bitrates = list(this, "List1");
+    label(this, "Label2", "Samplerate:");
+    m_samplerates = list(this, "List2");
+    setTabOrder(m_bitrates, m_samplerates);
+
+    connect(title, &Picture::clicked, this, &OptionsPanel::hidePanel);
+}
+
+QListWidget* OptionsPanel::bitrateList() const {
+    return m_bitrates;
+}
+QListWidget* OptionsPanel::samplerateList() const {
+    return m_samplerates;
+}
+
+void OptionsPanel::fill(const EncodingState& state) {
+    setEntries(*m_bitrates, state.BitrateEntries, state.BitrateIndex);
+    setEntries(*m_samplerates, state.SamplerateEntries, state.SamplerateIndex);
+}
+
+void OptionsPanel::readSelections(EncodingState& state) const {
+    state.BitrateIndex = static_cast<std::int16_t>(m_bitrates->currentRow());
+    state.SamplerateIndex = static_cast<std::int16_t>(m_samplerates->currentRow());
+}
+
+void OptionsPanel::openBeside(const QWidget& mainWindow) {
+    move(mainWindow.x() + toPixels(LeftOfMainWindow), mainWindow.y() + toPixels(TopBelowMainWindow));
+    show();
+    raise();
+    activateWindow();
+}
+
+void OptionsPanel::hidePanel() {
+    if (isVisible())
+        hide();
+}
+
+void OptionsPanel::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        setSkipTaskbar(*this);
+    QWidget::showEvent(event);
+}
+
+// The window manager's close request (Alt+F4) only hides the panel: it lives for the whole run.
+void OptionsPanel::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hidePanel();
+}
+
+} // namespace vantrel
