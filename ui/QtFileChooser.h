@@ -1,0 +1,48 @@
+#pragma once
+
+#include <core/Services.h>
+
+#include <QSortFilterProxyModel>
+
+#include <string>
+
+class QWidget;
+
+namespace vantrel {
+
+// The one file dialog of the program, for the input and output choices and for locating an encoder: Qt's own
+// dialog, so it looks and matches names the same on every desktop. Each call opens a fresh application-modal dialog
+// in the current folder with the first filter entry selected and the given file name (empty for every caller).
+//
+// It accepts any name, also of a file that does not exist yet: the output normally does not. Nothing asks about
+// overwriting and no suffix is added. A located encoder that is not there is caught later: its launch is refused
+// with a message, and the next Start asks again because no file exists at the stored path.
+class QtFileChooser : public FileChooser {
+public:
+    explicit QtFileChooser(QWidget* parent = nullptr);
+
+    std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
+                           const std::string& fileName) override;
+
+private:
+    QWidget* m_parent;
+};
+
+// Lists the folders and the files of one filter entry in the dialog, matched by FileNameFilter's rules in place of
+// Qt's own name filters (those know no ".exe" rule and match "*.*" only against names with a dot). Its source is the
+// dialog's QFileSystemModel.
+class FileEntryProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setPattern(const std::string& pattern);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    std::string m_pattern = "*";
+};
+
+} // namespace vantrel
