@@ -1,0 +1,14 @@
+// The entry points of vantrel-gui.so, which the program loads only when it needs a window or a dialog, so that
+// command-line mode starts without Qt.
+
+#include "GuiApplication.h"
+#include "QtFileChooser.h"
+
+#define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The locate dialog of command-line mode. The application object is made once and never destroyed: the caller may
+// ask again, and tearing Qt down from the exit handlers, after main has returned, is not safe.
+VANTREL_EXPORT vantrel::FileChooser* vantrel_new_file_chooser(int* argc, char** argv) {
+    [[maybe_unused]] static QApplication* const application = vantrel::makeApplication(*argc, argv).release();
+    return new vantrel::QtFileChooser;
+}
