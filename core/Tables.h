@@ -14,7 +14,8 @@ const std::vector<std::string>& BitrateTable();
 // "8000", "11500", "22000", "32000", "44100"
 const std::vector<std::string>& SamplerateTable();
 
-// The input path without its last three characters, followed by "mp3".
+// The input path without its last three characters, followed by "mp3". A character is one UTF-8 sequence; an input
+// of fewer than three characters gives "mp3" alone.
 std::string OutputNameFor(const std::string& inputPath);
 
 } // namespace vantrel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Services.h"
+
+namespace vantrel {
+
+class PosixFileSystem : public FileSystem {
+public:
+    bool exists(const std::string& path) const override;
+    bool sameFile(const std::string& a, const std::string& b) const override;
+};
+
+} // namespace vantrel

@@ -1,0 +1,76 @@
+#include "Startup.h"
+
+#include "Tables.h"
+
+namespace vantrel {
+
+namespace {
+
+struct TextOf {
+    std::string operator()(std::monostate) const { return {}; }
+    std::string operator()(const std::string& text) const { return text; }
+    std::string operator()(std::int32_t number) const { return std::to_string(number); }
+};
+
+} // namespace
+
+std::string StartupText(const RegValue& value) {
+    std::string text = std::visit(TextOf{}, value);
+    if (!text.empty()) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void LoadSettings(EncodingState& state, SettingsReader& settings) {
+    state.L3EncPath = StartupText(settings.read("L3EncPath"));
+    state.TOMPGPath = StartupText(settings.read("TOMPGPath"));
+    const std::string token = StartupText(settings.read("DefaultEncoder"));
+    if (token == "L3ENC") {
+        state.Encoder = EncoderKind::L3ENC;
+    } else if (token == "TOMPG") {
+        state.Encoder = EncoderKind::TOMPG;
+    }
+}
+
+void FillTables(EncodingState& state) {
+    state.BitrateEntries = BitrateTable();
+    state.BitrateIndex = DefaultBitrateIndex;
+    state.SamplerateEntries = SamplerateTable();
+    state.SamplerateIndex = DefaultSamplerateIndex;
+}
+
+std::string ArgumentText(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        text += (i == 1 ? "" : " ") + std::string(argv[i]);
+    }
+    return text;
+}
+
+void TerminateApp(const EncodingState& state, SettingsWriter& settings) {
+    settings.writeText("DefaultEncoder", state.Encoder == EncoderKind::TOMPG ? "TOMPG" : "L3ENC");
+}
+
+int DoCommandExec(EncodingState& state, const std::string& argumentText, EncoderServices& services) {
+    state.InputPath = argumentText;
+    state.OutputPath = OutputNameFor(argumentText);
+    const RunOutcome outcome = StartEncoding(state, services);
+    TerminateApp(state, services.settings);
+    switch (outcome) {
+    case RunOutcome::Started:
+        return 0;
+    case RunOutcome::Cancelled:
+        services.reporter.report(std::string("No encoder started: the question where ") +
+                                 (state.Encoder == EncoderKind::TOMPG ? "TOMPG.EXE" : "L3ENC.EXE") +
+                                 " is was cancelled.");
+        return 1;
+    case RunOutcome::LaunchRefused:
+        return 2;
+    case RunOutcome::OutputIsInput:
+        return 3;
+    }
+    return 1;
+}
+
+} // namespace vantrel

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <core/Runner.h>
+#include <core/Startup.h>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace vantrel::test {
+
+struct FakeFileSystem : FileSystem {
+    std::set<std::string> files;
+    std::set<std::pair<std::string, std::string>> links; // two names of one file
+    bool exists(const std::string& path) const override { return files.count(path) != 0; }
+    bool sameFile(const std::string& a, const std::string& b) const override {
+        return a == b || links.count({a, b}) != 0 || links.count({b, a}) != 0;
+    }
+};
+
+struct ChooserCall {
+    std::string title;
+    std::vector<FileFilter> filters;
+    std::string fileName;
+};
+
+struct FakeChooser : FileChooser {
+    std::deque<std::string> answers; // an empty answer, or none left, is a cancel
+    std::vector<ChooserCall> calls;
+    std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
+                           const std::string& fileName) override {
+        calls.push_back({title, filters, fileName});
+        if (answers.empty()) {
+            return {};
+        }
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+struct FakeSettings : SettingsWriter, SettingsReader {
+    std::map<std::string, RegValue> stored;
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::vector<std::string> reads;
+    void writeText(const std::string& name, const std::string& text) override {
+        writes.emplace_back(name, text);
+        stored[name] = text + '\0';
+    }
+    RegValue read(const std::string& name) override {
+        reads.push_back(name);
+        const auto found = stored.find(name);
+        return found == stored.end() ? RegValue{} : found->second;
+    }
+};
+
+struct FakeStarter : ProcessStarter {
+    LaunchResult result{true, {}};
+    std::vector<std::vector<std::string>> started;
+    LaunchResult start(const std::vector<std::string>& argv) override {
+        started.push_back(argv);
+        return result;
+    }
+};
+
+struct FakeReporter : Reporter {
+    std::vector<std::string> lines;
+    void report(const std::string& message) override { lines.push_back(message); }
+};
+
+struct FakeServices {
+    FakeFileSystem files;
+    FakeChooser chooser;
+    FakeSettings settings;
+    FakeStarter processes;
+    FakeReporter reporter;
+    EncoderServices services{files, chooser, settings, processes, reporter};
+};
+
+// Start-up as the program runs it, over the fakes' settings.
+inline EncodingState StartedState(FakeSettings& settings) {
+    EncodingState state;
+    LoadSettings(state, settings);
+    FillTables(state);
+    return state;
+}
+
+} // namespace vantrel::test

@@ -1,0 +1,168 @@
+#include "EncoderRecords.h"
+
+#include <core/PosixFileSystem.h>
+#include <core/PosixProcessStarter.h>
+
+#include "RowName.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantrel {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+struct FileCase {
+    const char* name;
+    std::string a; // relative to a folder holding "file", "other", "dir/", "hardlink" and "symlink" to "file"
+    std::string b;
+    bool existsA;
+    bool same;
+};
+
+class PosixFiles : public testing::TestWithParam<FileCase> {
+protected:
+    PosixFiles() {
+        WriteFile(dir.path() + "/file", "x");
+        WriteFile(dir.path() + "/other", "x");
+        ::mkdir((dir.path() + "/dir").c_str(), 0755);
+        ::link((dir.path() + "/file").c_str(), (dir.path() + "/hardlink").c_str());
+        ::symlink("file", (dir.path() + "/symlink").c_str());
+        ::symlink("missing", (dir.path() + "/dangling").c_str());
+    }
+    std::string at(const std::string& name) const { return name.empty() ? name : dir.path() + "/" + name; }
+
+    TempDir dir;
+    PosixFileSystem files;
+};
+
+TEST_P(PosixFiles, TellExistenceAndIdentity) {
+    EXPECT_EQ(files.exists(at(GetParam().a)), GetParam().existsA);
+    EXPECT_EQ(files.sameFile(at(GetParam().a), at(GetParam().b)), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PosixFiles,
+                         testing::Values(FileCase{"RegularFile", "file", "other", true, false},
+                                         FileCase{"SameText", "file", "file", true, true},
+                                         FileCase{"HardLink", "hardlink", "file", true, true},
+                                         FileCase{"SymbolicLink", "symlink", "file", true, true},
+                                         FileCase{"Folder", "dir", "file", false, false},
+                                         FileCase{"Missing", "missing", "file", false, false},
+                                         FileCase{"MissingSameText", "missing", "missing", false, true},
+                                         FileCase{"DanglingLink", "dangling", "missing", false, false},
+                                         FileCase{"Empty", "", "file", false, false}),
+                         test::RowName{});
+
+class PosixStarter : public testing::Test {
+protected:
+    PosixStarter() { ::setenv("VANTREL_FAKE_ENCODER_DIR", records.path().c_str(), 1); }
+    ~PosixStarter() override {
+        ::unsetenv("VANTREL_FAKE_ENCODER_DIR");
+        ::unsetenv("VANTREL_FAKE_ENCODER_HOLD");
+    }
+
+    TempDir records;
+    TempDir work;
+    PosixProcessStarter starter;
+};
+
+TEST_F(PosixStarter, ArgumentsArriveWholeAndNoShellRunsThem) {
+    const std::string marker = work.path() + "/ran";
+    const std::vector<std::string> argv{
+        VANTREL_FAKE_ENCODER,     "/my waves/it's \"a\" song.wav", "",  "a; touch " + marker, "a | touch " + marker,
+        "`touch " + marker + "`", "$(touch " + marker + ")",       "*", "line\nbreak",        "-B64"};
+
+    const LaunchResult launch = starter.start(argv);
+
+    ASSERT_TRUE(launch.started) << launch.error;
+    const auto found = test::WaitForRecords(records.path(), 1);
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].argv, argv);
+    EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "something ran a shell";
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string content; // empty: no file at all
+    unsigned mode;
+    int error;
+};
+
+class PosixStarterRefusal : public PosixStarter, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PosixStarterRefusal, ReportsTheSystemsReason) {
+    const std::string program = work.path() + "/encoder";
+    if (!GetParam().content.empty()) {
+        WriteFile(program, GetParam().content, GetParam().mode);
+    }
+
+    const LaunchResult launch = starter.start({program, "in.wav", "out.mp3"});
+
+    EXPECT_FALSE(launch.started);
+    EXPECT_EQ(launch.error, std::strerror(GetParam().error));
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "a child was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, PosixStarterRefusal,
+    testing::Values(RefusalCase{"NoSuchFile", "", 0, ENOENT}, RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, EACCES},
+                    RefusalCase{"NotAnExecutableFormat", "plain text, no program\n", 0755, ENOEXEC}),
+    test::RowName{});
+
+TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
+    const std::string release = work.path() + "/release";
+    ::setenv("VANTREL_FAKE_ENCODER_HOLD", release.c_str(), 1);
+    // What the encoder must not inherit from a caller: an ignored signal and a blocked one.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGINT, &ignore, &previous);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+
+    const LaunchResult launch = starter.start({VANTREL_FAKE_ENCODER});
+
+    ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+    ::sigaction(SIGINT, &previous, nullptr);
+    ASSERT_TRUE(launch.started) << launch.error;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "the encoder or the middle child is our child";
+    EXPECT_EQ(errno, ECHILD);
+    const auto found = test::WaitForRecords(records.path(), 1);
+    ASSERT_EQ(found.size(), 1U);
+    const auto& info = found[0].info;
+    const pid_t pid = std::stoi(info.at("pid"));
+    EXPECT_EQ(::kill(pid, 0), 0) << "the encoder runs on after start() returned";
+    EXPECT_NE(std::stoi(info.at("sid")), ::getsid(0)) << "the encoder shares our session";
+    EXPECT_EQ(info.at("stdin"), "/dev/null");
+    char ourStdout[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/fd/1", ourStdout, sizeof ourStdout - 1), 0);
+    EXPECT_EQ(info.at("stdout"), ourStdout);
+    EXPECT_EQ(info.at("sigblk"), "0000000000000000");
+    EXPECT_EQ(info.at("sigign"), "0000000000000000");
+    WriteFile(release, "");
+    EXPECT_TRUE(test::WaitUntilEnded(pid));
+}
+
+TEST_F(PosixStarter, TwoStartsRunTwoProcesses) {
+    ASSERT_TRUE(starter.start({VANTREL_FAKE_ENCODER, "first"}).started);
+    ASSERT_TRUE(starter.start({VANTREL_FAKE_ENCODER, "second"}).started);
+
+    const auto found = test::WaitForRecords(records.path(), 2);
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_NE(found[0].info.at("pid"), found[1].info.at("pid"));
+}
+
+} // namespace
+} // namespace vantrel

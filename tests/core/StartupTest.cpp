@@ -1,0 +1,189 @@
+#include "FakeServices.h"
+
+#include <core/Tables.h>
+
+#include "RowName.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using namespace std::string_literals;
+using test::FakeServices;
+using test::FakeSettings;
+
+struct StartupTextCase {
+    const char* name;
+    RegValue value;
+    std::string text;
+};
+
+class StartupTextOf : public testing::TestWithParam<StartupTextCase> {};
+
+TEST_P(StartupTextOf, DropsTheLastCharacter) {
+    EXPECT_EQ(StartupText(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StartupTextOf,
+                         testing::Values(StartupTextCase{"Nothing", RegValue{}, ""},
+                                         StartupTextCase{"TextWithItsNul", RegValue{"L3ENC\0"s}, "L3ENC"},
+                                         StartupTextCase{"NulAlone", RegValue{"\0"s}, ""},
+                                         StartupTextCase{"TextWithoutNulLosesALetter", RegValue{"TOMPG"s}, "TOMP"},
+                                         StartupTextCase{"EmptyText", RegValue{""s}, ""},
+                                         StartupTextCase{"IntegerLosesItsLastDigit", RegValue{std::int32_t{1234}},
+                                                         "123"},
+                                         StartupTextCase{"NegativeInteger", RegValue{std::int32_t{-5}}, "-"},
+                                         StartupTextCase{"OneDigitInteger", RegValue{std::int32_t{7}}, ""}),
+                         test::RowName{});
+
+struct LoadCase {
+    const char* name;
+    std::map<std::string, RegValue> stored;
+    std::string l3encPath;
+    std::string tompgPath;
+    EncoderKind encoder;
+};
+
+class LoadSettingsFrom : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadSettingsFrom, RestoresPathsAndEncoderThenDefaultTables) {
+    FakeSettings settings;
+    settings.stored = GetParam().stored;
+    const EncodingState state = test::StartedState(settings);
+
+    EXPECT_EQ(settings.reads, (std::vector<std::string>{"L3EncPath", "TOMPGPath", "DefaultEncoder"}));
+    EXPECT_EQ(state.L3EncPath, GetParam().l3encPath);
+    EXPECT_EQ(state.TOMPGPath, GetParam().tompgPath);
+    EXPECT_EQ(state.Encoder, GetParam().encoder);
+    EXPECT_TRUE(state.InputPath.empty());
+    EXPECT_TRUE(state.OutputPath.empty());
+    EXPECT_EQ(state.BitrateEntries, BitrateTable());
+    EXPECT_EQ(state.BitrateEntries.at(static_cast<std::size_t>(state.BitrateIndex)), " 128");
+    EXPECT_EQ(state.SamplerateEntries, SamplerateTable());
+    EXPECT_EQ(state.SamplerateEntries.at(static_cast<std::size_t>(state.SamplerateIndex)), "44100");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, LoadSettingsFrom,
+    testing::Values(LoadCase{"NothingStored", {}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"PathsWithTheirNul",
+                             {{"L3EncPath", "/opt/enc/l3enc\0"s}, {"TOMPGPath", "/opt/my enc/tompg\0"s}},
+                             "/opt/enc/l3enc",
+                             "/opt/my enc/tompg",
+                             EncoderKind::L3ENC},
+                    LoadCase{"TOMPGToken", {{"DefaultEncoder", "TOMPG\0"s}}, "", "", EncoderKind::TOMPG},
+                    LoadCase{"L3ENCToken", {{"DefaultEncoder", "L3ENC\0"s}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"UnknownTokenKeepsL3ENC", {{"DefaultEncoder", "LAME\0"s}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"TokenComparedExactly", {{"DefaultEncoder", "tompg\0"s}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"TokenWithoutNulIsCutShort", {{"DefaultEncoder", "TOMPG"s}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"IntegerToken", {{"DefaultEncoder", std::int32_t{4}}}, "", "", EncoderKind::L3ENC}),
+    test::RowName{});
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<const char*> argv;
+    std::string text;
+};
+
+class ArgumentTextOf : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentTextOf, JoinsTheArgumentsBySingleSpaces) {
+    const std::vector<const char*>& argv = GetParam().argv;
+    EXPECT_EQ(ArgumentText(static_cast<int>(argv.size()), argv.data()), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ArgumentTextOf,
+    testing::Values(ArgumentCase{"None", {"vantrel"}, ""},
+                    ArgumentCase{"OnePathWithSpaces", {"vantrel", "/my waves/song.wav"}, "/my waves/song.wav"},
+                    ArgumentCase{"SeveralWords", {"vantrel", "/my", "waves/song.wav"}, "/my waves/song.wav"},
+                    ArgumentCase{"QuotesKept", {"vantrel", "\"a b.wav\""}, "\"a b.wav\""},
+                    ArgumentCase{"EmptyArgument", {"vantrel", ""}, ""}),
+    test::RowName{});
+
+TEST(TerminateApp, SavesTheChosenEncoder) {
+    FakeSettings settings;
+    EncodingState state;
+    TerminateApp(state, settings);
+    state.Encoder = EncoderKind::TOMPG;
+    TerminateApp(state, settings);
+    using Write = std::pair<std::string, std::string>;
+    EXPECT_EQ(settings.writes, (std::vector<Write>{{"DefaultEncoder", "L3ENC"}, {"DefaultEncoder", "TOMPG"}}));
+}
+
+struct CommandExecCase {
+    const char* name;
+    EncoderKind encoder;
+    bool encoderStored; // a file exists at the stored path
+    std::string chooserAnswer;
+    LaunchResult launch;
+    std::string argumentText;
+    int status;
+    std::vector<std::vector<std::string>> started;
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::string reportedPart; // empty: nothing reported
+};
+
+class CommandExec : public testing::TestWithParam<CommandExecCase> {};
+
+TEST_P(CommandExec, EncodesWithDefaultsSavesTheChoiceAndGivesTheStatus) {
+    const CommandExecCase& c = GetParam();
+    FakeServices fakes;
+    fakes.settings.stored = {
+        {"L3EncPath", "/enc/l3enc\0"s},
+        {"TOMPGPath", "/enc/tompg\0"s},
+        {"DefaultEncoder", std::string(c.encoder == EncoderKind::TOMPG ? "TOMPG" : "L3ENC") + '\0'}};
+    if (c.encoderStored) {
+        fakes.files.files = {"/enc/l3enc", "/enc/tompg"};
+    }
+    fakes.chooser.answers = {c.chooserAnswer};
+    fakes.processes.result = c.launch;
+    EncodingState state = test::StartedState(fakes.settings);
+
+    EXPECT_EQ(DoCommandExec(state, c.argumentText, fakes.services), c.status);
+
+    EXPECT_EQ(fakes.processes.started, c.started);
+    EXPECT_EQ(fakes.settings.writes, c.writes);
+    if (c.reportedPart.empty()) {
+        EXPECT_TRUE(fakes.reporter.lines.empty());
+    } else {
+        ASSERT_EQ(fakes.reporter.lines.size(), 1U);
+        EXPECT_NE(fakes.reporter.lines[0].find(c.reportedPart), std::string::npos) << fakes.reporter.lines[0];
+    }
+}
+
+const LaunchResult Started{true, {}};
+const LaunchResult Refused{false, "Exec format error"};
+using Vectors = std::vector<std::vector<std::string>>;
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CommandExec,
+    testing::Values(
+        CommandExecCase{
+            "StoredL3ENC", EncoderKind::L3ENC, true, "", Started, "C:\\WAV\\SONG.WAV", 0,
+            Vectors{{"/enc/l3enc", "C:\\WAV\\SONG.WAV", "C:\\WAV\\SONG.mp3", "-br", "128000", "-sr", "44100"}},
+            Writes{{"DefaultEncoder", "L3ENC"}}, ""},
+        CommandExecCase{"StoredTOMPG", EncoderKind::TOMPG, true, "", Started, "/w/song.wav", 0,
+                        Vectors{{"/enc/tompg", "/w/song.wav", "/w/song.mp3", "-B64"}},
+                        Writes{{"DefaultEncoder", "TOMPG"}}, ""},
+        CommandExecCase{"QuotedTextKeptWhole", EncoderKind::TOMPG, true, "", Started, "\"C:\\MY WAVES\\SONG.WAV\"", 0,
+                        Vectors{{"/enc/tompg", "\"C:\\MY WAVES\\SONG.WAV\"", "\"C:\\MY WAVES\\SONG.Wmp3", "-B64"}},
+                        Writes{{"DefaultEncoder", "TOMPG"}}, ""},
+        CommandExecCase{"ShortTextGivesMp3", EncoderKind::TOMPG, true, "", Started, "ab", 0,
+                        Vectors{{"/enc/tompg", "ab", "mp3", "-B64"}}, Writes{{"DefaultEncoder", "TOMPG"}}, ""},
+        CommandExecCase{"LocatedThenStarted", EncoderKind::L3ENC, false, "/new/l3enc", Started, "/w/a.wav", 0,
+                        Vectors{{"/new/l3enc", "/w/a.wav", "/w/a.mp3", "-br", "128000", "-sr", "44100"}},
+                        Writes{{"L3EncPath", "/new/l3enc"}, {"DefaultEncoder", "L3ENC"}}, ""},
+        CommandExecCase{"LocateCancelled", EncoderKind::TOMPG, false, "", Started, "/w/a.wav", 1, Vectors{},
+                        Writes{{"DefaultEncoder", "TOMPG"}}, "TOMPG.EXE"},
+        CommandExecCase{"LaunchRefused", EncoderKind::L3ENC, true, "", Refused, "/w/a.wav", 2,
+                        Vectors{{"/enc/l3enc", "/w/a.wav", "/w/a.mp3", "-br", "128000", "-sr", "44100"}},
+                        Writes{{"DefaultEncoder", "L3ENC"}}, "Exec format error"},
+        CommandExecCase{"OutputIsInput", EncoderKind::L3ENC, true, "", Started, "/w/song.mp3", 3, Vectors{},
+                        Writes{{"DefaultEncoder", "L3ENC"}}, "/w/song.mp3"}),
+    test::RowName{});
+
+} // namespace
+} // namespace vantrel
