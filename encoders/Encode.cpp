@@ -1,0 +1,113 @@
+#include "Encode.h"
+
+#include "Failure.h"
+#include "Mp3Stream.h"
+#include "MpegRates.h"
+#include "PendingOutput.h"
+#include "Progress.h"
+#include "WaveReader.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace vantrel::encoders {
+
+namespace {
+
+// Frames handed to LAME per call: large enough that the per-call cost vanishes, small enough to stay in cache.
+constexpr std::int64_t BlockFrames = 1152 * 16;
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return a == b || (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+                      first.st_ino == second.st_ino);
+}
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+StreamFormat ChooseFormat(const std::string& program, const EncodeJob& job, const WaveReader& input) {
+    if (input.channels() < 1 || input.channels() > 2) {
+        throw Failure(job.input + " has " + std::to_string(input.channels()) +
+                      " channels; MPEG audio carries one or two");
+    }
+    const Fitted samplerate = FitSamplerate(job.samplerate.value_or(input.samplerate()));
+    if (samplerate.changed()) {
+        std::cerr << program << ": MPEG audio cannot carry " << Number(samplerate.requested) << " Hz; encoding at "
+                  << samplerate.used << " Hz\n";
+    }
+    const double asked = job.perChannel ? job.kbitPerSecond * input.channels() : job.kbitPerSecond;
+    const Fitted bitrate = FitBitrate(asked, samplerate.used);
+    if (bitrate.changed()) {
+        std::cerr << program << ": " << Number(bitrate.requested) << " kbit/s cannot be written at " << samplerate.used
+                  << " Hz; encoding at " << bitrate.used << " kbit/s\n";
+    }
+    return {input.samplerate(), samplerate.used, input.channels(), bitrate.used};
+}
+
+} // namespace
+
+void Encode(const std::string& program, const EncodeJob& job) {
+    if (SameFile(job.input, job.output)) {
+        throw Failure("the output " + job.output + " is the input file; refusing to overwrite it");
+    }
+    WaveReader input(job.input);
+    const StreamFormat format = ChooseFormat(program, job, input);
+    Mp3Stream stream(format);
+    PendingOutput output(job.output);
+
+    std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
+              << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
+    Progress progress(program, input.frames());
+    std::vector<int> block;
+    std::int64_t done = 0;
+    while (const std::int64_t frames = input.read(block, BlockFrames)) {
+        const auto mp3 = stream.encode(block, frames);
+        output.append(mp3.data(), mp3.size());
+        done += frames;
+        progress.show(done);
+    }
+    const auto tail = stream.finish();
+    output.append(tail.data(), tail.size());
+    const std::vector<unsigned char> tag = stream.tagFrame();
+    output.overwriteStart(tag.data(), tag.size());
+    output.commit();
+    progress.finish(job.output, static_cast<double>(done) / input.samplerate());
+}
+
+std::optional<long> ParseCount(const std::string& text) {
+    constexpr std::size_t MaxDigits = 9;
+    if (text.empty() || text.size() > MaxDigits || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+int RunEncoder(const std::string& program, const std::string& usage, int argc, char** argv,
+               const std::function<EncodeJob(std::span<char*>)>& parse) {
+    try {
+        const EncodeJob job = parse(std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1)));
+        if (job.output.empty()) {
+            throw UsageFailure("no output file named");
+        }
+        Encode(program, job);
+        return 0;
+    } catch (const UsageFailure& failure) {
+        std::cerr << program << ": " << failure.what() << " (usage: " << program << ' ' << usage << ")\n";
+        return 2;
+    } catch (const std::exception& failure) {
+        std::cerr << program << ": " << failure.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace vantrel::encoders

@@ -1,0 +1,74 @@
+#include "Mp3Stream.h"
+
+#include "Failure.h"
+
+#include <lame/lame.h>
+
+#include <string>
+
+namespace vantrel::encoders {
+
+namespace {
+
+// LAME's own bound for one call's output (lame.h): 1.25 bytes a frame plus 7200.
+std::size_t Mp3BoundFor(std::int64_t frames) {
+    return static_cast<std::size_t>(frames + frames / 4 + 7200);
+}
+
+} // namespace
+
+Mp3Stream::Mp3Stream(const StreamFormat& format)
+    : lame_(lame_init())
+    , channels_(format.channels) {
+    if (lame_ == nullptr) {
+        throw Failure("cannot start the MP3 encoder: out of memory");
+    }
+    lame_set_in_samplerate(lame_, format.inputSamplerate);
+    lame_set_out_samplerate(lame_, format.outputSamplerate);
+    lame_set_num_channels(lame_, format.channels);
+    lame_set_mode(lame_, format.channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_VBR(lame_, vbr_off);
+    lame_set_brate(lame_, format.kbitPerSecond);
+    lame_set_bWriteVbrTag(lame_, 1);
+    lame_set_findReplayGain(lame_, 1);
+    lame_set_write_id3tag_automatic(lame_, 0);
+    if (lame_init_params(lame_) < 0) {
+        lame_close(lame_);
+        throw Failure("the MP3 encoder refuses " + std::to_string(format.kbitPerSecond) + " kbit/s at " +
+                      std::to_string(format.outputSamplerate) + " Hz");
+    }
+}
+
+Mp3Stream::~Mp3Stream() {
+    lame_close(lame_);
+}
+
+std::span<const unsigned char> Mp3Stream::encode(const std::vector<int>& interleaved, std::int64_t frames) {
+    mp3_.resize(Mp3BoundFor(frames));
+    const int count = static_cast<int>(frames);
+    const int capacity = static_cast<int>(mp3_.size());
+    // LAME's interleaved entry always steps over two samples, so one channel goes in as a plain buffer.
+    return checked(channels_ == 1
+                       ? lame_encode_buffer_int(lame_, interleaved.data(), nullptr, count, mp3_.data(), capacity)
+                       : lame_encode_buffer_interleaved_int(lame_, interleaved.data(), count, mp3_.data(), capacity));
+}
+
+std::span<const unsigned char> Mp3Stream::finish() {
+    mp3_.resize(Mp3BoundFor(0));
+    return checked(lame_encode_flush(lame_, mp3_.data(), static_cast<int>(mp3_.size())));
+}
+
+std::vector<unsigned char> Mp3Stream::tagFrame() const {
+    std::vector<unsigned char> frame(lame_get_lametag_frame(lame_, nullptr, 0));
+    frame.resize(lame_get_lametag_frame(lame_, frame.data(), frame.size()));
+    return frame;
+}
+
+std::span<const unsigned char> Mp3Stream::checked(int produced) const {
+    if (produced < 0) {
+        throw Failure("the MP3 encoder failed (LAME error " + std::to_string(produced) + ")");
+    }
+    return {mp3_.data(), static_cast<std::size_t>(produced)};
+}
+
+} // namespace vantrel::encoders

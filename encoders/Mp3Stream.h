@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct lame_global_struct;
+
+namespace vantrel::encoders {
+
+struct StreamFormat {
+    int inputSamplerate = 0;
+    int outputSamplerate = 0; // one MPEG audio can carry; LAME resamples when it differs from the input's
+    int channels = 0;         // 1 or 2
+    int kbitPerSecond = 0;    // constant, one LAME can write at outputSamplerate
+};
+
+// LAME at a constant bitrate, with the Xing/LAME tag frame first (ReplayGain included) as the lame program writes
+// it, and no ID3 tags.
+class Mp3Stream {
+public:
+    // Throws Failure when LAME refuses the format.
+    explicit Mp3Stream(const StreamFormat& format);
+    Mp3Stream(const Mp3Stream&) = delete;
+    Mp3Stream& operator=(const Mp3Stream&) = delete;
+    ~Mp3Stream();
+
+    // Each call gives the MP3 bytes that are ready; they stay valid until the next call.
+    std::span<const unsigned char> encode(const std::vector<int>& interleaved, std::int64_t frames);
+    std::span<const unsigned char> finish();
+    // The tag frame that replaces the placeholder at the start of the stream, once finish() has run.
+    std::vector<unsigned char> tagFrame() const;
+
+private:
+    std::span<const unsigned char> checked(int produced) const;
+
+    lame_global_struct* lame_ = nullptr;
+    int channels_ = 0;
+    std::vector<unsigned char> mp3_;
+};
+
+} // namespace vantrel::encoders

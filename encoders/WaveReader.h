@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel::encoders {
+
+// An audio file libsndfile can read, delivered as interleaved 32-bit integers in full scale (so 16-bit samples reach
+// the encoder exactly), a block at a time so that a long recording never has to fit in memory.
+class WaveReader {
+public:
+    // Throws Failure with the library's reason when the file cannot be opened as audio.
+    explicit WaveReader(const std::string& path);
+    WaveReader(const WaveReader&) = delete;
+    WaveReader& operator=(const WaveReader&) = delete;
+    ~WaveReader();
+
+    int channels() const { return info_.channels; }
+    int samplerate() const { return info_.samplerate; }
+    // Frames in the file, or 0 when the file does not say (a stream).
+    std::int64_t frames() const;
+
+    // Fills the block with up to `frames` frames; gives how many were read, 0 at the end. Throws Failure on a read
+    // error.
+    std::int64_t read(std::vector<int>& block, std::int64_t frames);
+
+private:
+    std::string path_;
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+};
+
+} // namespace vantrel::encoders
