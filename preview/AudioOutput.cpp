@@ -1,0 +1,140 @@
+#include "AudioOutput.h"
+
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+
+// About 20 ms a device buffer: short enough that a sound starts soon after its request.
+Uint16 bufferFrames(int rate) {
+    Uint16 frames = 256;
+    while (frames < 8192 && frames < rate / 50) {
+        frames = static_cast<Uint16>(frames * 2);
+    }
+    return frames;
+}
+
+} // namespace
+
+AudioOutput::AudioOutput(std::string driver, std::string device)
+    : driver_(std::move(driver))
+    , deviceName_(std::move(device)) {}
+
+AudioOutput::~AudioOutput() {
+    close();
+    if (audioStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    // The worker is not a thread SDL started, so SDL does not free what it keeps for the thread (its error text).
+    SDL_TLSCleanup();
+}
+
+bool AudioOutput::startAudio() {
+    if (audioStarted_) {
+        return true;
+    }
+    // The program handles its own signals; SDL must not take SIGINT and SIGTERM from it.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vantrel");
+    if (!driver_.empty()) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver_.c_str(), SDL_HINT_OVERRIDE);
+    }
+    // Tried again at the next request when it fails: the sound server may have come up since.
+    audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return audioStarted_;
+}
+
+bool AudioOutput::openDevice(int rate, int channels) {
+    // SDL 2 plays up to 7.1; its spec keeps the channel count in a byte.
+    if (channels < 1 || channels > 8 || rate < 1) {
+        return false;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = rate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = static_cast<Uint8>(channels);
+    wanted.samples = bufferFrames(rate);
+    // Opened at the file's own rate and channels, the sound server does any resampling, and a device that takes
+    // them gets the samples unchanged.
+    device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &wanted, &obtained_,
+                                  SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device_ == 0) {
+        return false;
+    }
+    rate_ = rate;
+    channels_ = channels;
+    return true;
+}
+
+bool AudioOutput::begin(int rate, int channels) {
+    stop();
+    if (!startAudio()) {
+        return false;
+    }
+    if (device_ != 0 && (rate != rate_ || channels != channels_)) {
+        close();
+    }
+    if (device_ == 0 && !openDevice(rate, channels)) {
+        return false;
+    }
+    converter_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), rate, obtained_.format,
+                                    obtained_.channels, obtained_.freq);
+    if (converter_ == nullptr) {
+        return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+bool AudioOutput::moveConverted() {
+    const int available = SDL_AudioStreamAvailable(converter_);
+    if (available <= 0) {
+        return true;
+    }
+    converted_.resize(static_cast<std::size_t>(available));
+    const int got = SDL_AudioStreamGet(converter_, converted_.data(), available);
+    return got >= 0 && SDL_QueueAudio(device_, converted_.data(), static_cast<Uint32>(got)) == 0;
+}
+
+bool AudioOutput::write(const float* frames, std::size_t count) {
+    const auto bytes = static_cast<int>(count * static_cast<std::size_t>(channels_) * sizeof(float));
+    return converter_ != nullptr && SDL_AudioStreamPut(converter_, frames, bytes) == 0 && moveConverted();
+}
+
+bool AudioOutput::finish() {
+    return converter_ != nullptr && SDL_AudioStreamFlush(converter_) == 0 && moveConverted();
+}
+
+std::chrono::microseconds AudioOutput::queued() const {
+    if (device_ == 0) {
+        return {};
+    }
+    const auto bytesPerSecond =
+        static_cast<long long>(SDL_AUDIO_BITSIZE(obtained_.format) / 8) * obtained_.channels * obtained_.freq;
+    const auto bytes = static_cast<long long>(SDL_GetQueuedAudioSize(device_));
+    return std::chrono::microseconds(bytesPerSecond > 0 ? bytes * 1000000 / bytesPerSecond : 0);
+}
+
+void AudioOutput::stop() {
+    if (device_ != 0) {
+        SDL_ClearQueuedAudio(device_);
+    }
+    if (converter_ != nullptr) {
+        SDL_FreeAudioStream(converter_);
+        converter_ = nullptr;
+    }
+}
+
+void AudioOutput::close() {
+    if (converter_ != nullptr) {
+        SDL_FreeAudioStream(converter_);
+        converter_ = nullptr;
+    }
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,248 @@
+#include "SoundFiles.h"
+
+#include <preview/SdlSoundService.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Catches a hang only; how fast the service answers is measured in bench/preview.
+constexpr auto kHang = 5s;
+
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kHang;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// SDL's disk driver writes what the device is given to a file, at the pace a sound card would take it, and takes
+// any rate and channel count: the service opens it in the file's own format, so the samples written must be the
+// file's samples to the bit.
+class DiskPlayback : public testing::Test {
+protected:
+    Samples heard(int channels) const { return trimSilence(readRawFloats(sink), channels); }
+    std::uintmax_t sinkBytes() const {
+        std::error_code missing;
+        const auto size = std::filesystem::file_size(sink, missing);
+        return missing ? 0 : size;
+    }
+
+    TempDir dir;
+    std::string sink = dir.path("sink.raw");
+    std::optional<SdlSoundService> service{SdlSoundService::Options{.driver = "disk", .device = sink}};
+};
+
+struct FormatCase {
+    const char* name;
+    int format;
+    int rate;
+    int channels;
+};
+
+class FormatPlayback : public DiskPlayback, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatPlayback, WritesTheFileSamplesOnceAndReturnsAfterTheEnd) {
+    const FormatCase& row = GetParam();
+    const std::string wave = dir.path("sound.wav");
+    writeSound(wave, row.format, row.rate, row.channels, tone(row.rate, row.channels, 0.3));
+
+    service->playFile(wave, true);
+
+    // The silence a file ends with (the padding of its last block) cannot be told from the device's own.
+    EXPECT_TRUE(sameSamples(heard(row.channels), trimSilence(decode(wave), row.channels)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatPlayback,
+                         testing::Values(FormatCase{"Pcm16Stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2},
+                                         FormatCase{"Pcm24Stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2},
+                                         FormatCase{"Pcm24Extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 96000, 2},
+                                         FormatCase{"Float32Mono", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1},
+                                         FormatCase{"ImaAdpcmMono", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, 1},
+                                         FormatCase{"ImaAdpcmStereo", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 11025, 2},
+                                         FormatCase{"Unsigned8Mono", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1}),
+                         rowName<FormatCase>);
+
+class LongSound : public DiskPlayback {
+protected:
+    void SetUp() override {
+        writeSound(wave, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, tone(kRate, 2, 2.0));
+        expected = decode(wave);
+    }
+    // Returns once the device has taken a good part of the sound's start, well before its end.
+    void playUntilUnderWay() {
+        service->playFile(wave, false);
+        ASSERT_TRUE(waitUntil([&] { return sinkBytes() > kRate * 2 * sizeof(float) / 4; }));
+    }
+
+    static constexpr int kRate = 48000;
+    std::string wave = dir.path("long.wav");
+    Samples expected;
+};
+
+TEST_F(LongSound, SecondRequestStartsTheSoundAgainFromItsBeginning) {
+    playUntilUnderWay();
+    service->playFile(wave, true);
+
+    const Samples played = heard(2);
+    ASSERT_GT(played.size(), expected.size());
+    const Samples last(played.end() - static_cast<std::ptrdiff_t>(expected.size()), played.end());
+    EXPECT_TRUE(sameSamples(last, expected)) << "the second request did not play the whole sound";
+    const Samples first =
+        trimSilence(Samples(played.begin(), played.end() - static_cast<std::ptrdiff_t>(expected.size())), 2);
+    ASSERT_LT(first.size(), expected.size()) << "the first sound was not cut off";
+    EXPECT_TRUE(
+        sameSamples(first, Samples(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(first.size()))));
+}
+
+TEST_F(LongSound, EndingTheServiceStopsTheSound) {
+    playUntilUnderWay();
+    service.reset();
+
+    const Samples played = heard(2);
+    EXPECT_LT(played.size(), expected.size());
+    EXPECT_TRUE(
+        sameSamples(played, Samples(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(played.size()))));
+}
+
+// The header of a 16-bit PCM wave file, with fields that a broken or hostile file may carry.
+struct WaveHeader {
+    std::uint32_t fmtSize = 16;
+    std::uint16_t channels = 2;
+    std::uint32_t rate = 44100;
+    std::uint16_t bits = 16;
+    std::uint32_t dataSize = 4000;
+};
+
+std::vector<std::uint8_t> waveBytes(const WaveHeader& header, std::size_t dataBytes = 4000) {
+    std::vector<std::uint8_t> bytes;
+    const auto text = [&](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
+    const auto number = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const std::uint32_t blockAlign = header.channels * header.bits / 8U;
+    text("RIFF");
+    number(static_cast<std::uint32_t>(36 + dataBytes), 4);
+    text("WAVE");
+    text("fmt ");
+    number(header.fmtSize, 4);
+    number(1, 2);
+    number(header.channels, 2);
+    number(header.rate, 4);
+    number(header.rate * blockAlign, 4);
+    number(blockAlign, 2);
+    number(header.bits, 2);
+    text("data");
+    number(header.dataSize, 4);
+    for (std::size_t i = 0; i < dataBytes; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i * 37));
+    }
+    return bytes;
+}
+
+struct BadInput {
+    const char* name;
+    std::function<std::string(const TempDir&)> make;
+};
+
+std::function<std::string(const TempDir&)> file(std::vector<std::uint8_t> bytes) {
+    return [bytes](const TempDir& dir) {
+        writeBytes(dir.path("bad"), bytes);
+        return dir.path("bad");
+    };
+}
+
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+class BadInputPlayback : public DiskPlayback, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputPlayback, LeavesTheCallerFreeAndTheServiceUsable) {
+    const std::string bad = GetParam().make(dir);
+    const std::string wave = dir.path("good.wav");
+    writeSound(wave, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, tone(44100, 2, 0.2));
+
+    const auto start = std::chrono::steady_clock::now();
+    service->playFile(bad, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHang) << "the caller was held up";
+    service->playFile(bad, true);
+    service->playFile(wave, true);
+
+    EXPECT_TRUE(sameSamples(heard(2), decode(wave)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadInputPlayback,
+    testing::Values(BadInput{"Fifo",
+                             [](const TempDir& dir) {
+                                 const std::string fifo = dir.path("fifo");
+                                 ::mkfifo(fifo.c_str(), 0600);
+                                 return fifo;
+                             }},
+                    BadInput{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }},
+                    BadInput{"DevUrandom", [](const TempDir&) { return std::string("/dev/urandom"); }},
+                    BadInput{"Folder",
+                             [](const TempDir& dir) {
+                                 std::filesystem::create_directory(dir.path("folder"));
+                                 return dir.path("folder");
+                             }},
+                    BadInput{"EmptyFile", file({})}, BadInput{"HeaderCut", file(cut(waveBytes({}), 30))},
+                    BadInput{"DataCut", file(cut(waveBytes({.dataSize = 400000}), 2000))},
+                    BadInput{"TextFile", file({'N', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd', '\n'})},
+                    BadInput{"AbsurdDataSize", file(waveBytes({.dataSize = 0xFFFFFFF0}))},
+                    BadInput{"AbsurdFmtSize", file(waveBytes({.fmtSize = 0xFFFFFFF0}))},
+                    BadInput{"AbsurdRate", file(waveBytes({.rate = 0xFFFFFFFF}))},
+                    BadInput{"AbsurdChannels", file(waveBytes({.channels = 0xFFFF}))},
+                    BadInput{"AbsurdBits", file(waveBytes({.bits = 0xFFFF}))}),
+    rowName<BadInput>);
+
+struct NoOutput {
+    const char* name;
+    const char* driver;
+    const char* pulseServer;
+};
+
+class NoSoundOutput : public testing::TestWithParam<NoOutput> {};
+
+TEST_P(NoSoundOutput, DropsTheRequestInSilence) {
+    const NoOutput& row = GetParam();
+    TempDir dir;
+    const std::string wave = dir.path("sound.wav");
+    writeSound(wave, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, tone(44100, 2, 0.2));
+    ::setenv("PULSE_SERVER", row.pulseServer, 1);
+    {
+        SdlSoundService service(SdlSoundService::Options{.driver = row.driver, .device = {}});
+        service.playFile(wave, true);
+        service.playFile(wave, false);
+    }
+    ::unsetenv("PULSE_SERVER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, NoSoundOutput,
+                         testing::Values(NoOutput{"UnknownDriver", "no-such-driver", ""},
+                                         NoOutput{"PulseAudioWithoutServer", "pulseaudio", "unix:/nonexistent/native"}),
+                         rowName<NoOutput>);
+
+} // namespace
+} // namespace vantrel::test
