@@ -1,0 +1,117 @@
+#include "Sqlite.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace vantrel::sqlite {
+
+namespace {
+
+// Another copy of the program may hold the write lock for a commit; a few seconds is far beyond any commit of ours.
+constexpr int BusyTimeoutMs = 5000;
+
+} // namespace
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    sqlite3_close(db_);
+}
+
+int Connection::open(const std::string& path, Connection& connection) {
+    sqlite3* db = nullptr;
+    // Read-write even for reading: a copy killed mid-commit leaves a hot journal, and only a writable connection
+    // rolls it back; a read-only one fails every read until the next write.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    Connection opened;
+    opened.db_ = db;
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    connection = std::move(opened);
+    return SQLITE_OK;
+}
+
+int Connection::exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
+
+Statement::Statement(Connection& connection, const char* sql)
+    : status_(sqlite3_prepare_v2(connection.handle(), sql, -1, &stmt_, nullptr)) {}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+void Statement::bind(int index, const std::string& text) {
+    if (status_ == SQLITE_OK) {
+        status_ = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+}
+
+void Statement::bind(int index, std::int64_t number) {
+    if (status_ == SQLITE_OK) {
+        status_ = sqlite3_bind_int64(stmt_, index, number);
+    }
+}
+
+void Statement::bind(int index, const std::uint8_t* bytes, std::uint32_t size) {
+    if (status_ != SQLITE_OK) {
+        return;
+    }
+    // A null pointer would bind SQL NULL; an empty value is an empty blob.
+    status_ = size == 0 ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                        : sqlite3_bind_blob64(stmt_, index, bytes, size, SQLITE_TRANSIENT);
+}
+
+int Statement::step() {
+    return status_ == SQLITE_OK ? sqlite3_step(stmt_) : status_;
+}
+
+std::int64_t Statement::number(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::vector<std::uint8_t> Statement::bytes(int column) const {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+    return data == nullptr ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>(data, data + size);
+}
+
+Transaction::Transaction(Connection& connection)
+    : connection_(connection)
+    , status_(connection.exec("BEGIN IMMEDIATE"))
+    , open_(status_ == SQLITE_OK) {}
+
+Transaction::~Transaction() {
+    if (open_) {
+        connection_.exec("ROLLBACK");
+    }
+}
+
+int Transaction::commit() {
+    if (!open_) {
+        return status_;
+    }
+    status_ = connection_.exec("COMMIT");
+    // A failed COMMIT (the lock still busy after the timeout) leaves the transaction open for the rollback.
+    open_ = status_ != SQLITE_OK;
+    return status_;
+}
+
+int primary(int code) {
+    return code & 0xFF;
+}
+
+} // namespace vantrel::sqlite
