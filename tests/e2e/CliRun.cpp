@@ -1,0 +1,154 @@
+#include "CliRun.h"
+
+#include <settings/RegistryStore.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantrel::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Variables that would let a run reach the user's settings or display.
+bool IsPrivate(const std::string& entry) {
+    for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                             "VANTREL_FAKE_ENCODER_DIR=", "VANTREL_FAKE_ENCODER_HOLD="}) {
+        if (entry.rfind(name, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environment, const std::string& out,
+            const std::string& err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
+    pid_t pid = -1;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    return pid;
+}
+
+Finished WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Finished finished;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            finished.ended = true;
+            finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return finished;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return finished;
+}
+
+} // namespace
+
+CliHome::CliHome() {
+    fs::create_directories(records());
+    fs::create_directories(work());
+    ::setenv("XDG_CONFIG_HOME", (root() + "/config").c_str(), 1);
+}
+
+void CliHome::store(const std::string& name, const std::string& text) {
+    RegistryStore store(DefaultStorePath());
+    WriteRegValue(store, HKeyLocalMachine, SettingsKey, name, text, RegSz);
+}
+
+RegValue CliHome::stored(const std::string& name) {
+    RegistryStore store(DefaultStorePath());
+    return ReadRegValue(store, HKeyLocalMachine, SettingsKey, name);
+}
+
+std::vector<std::string> CliHome::environment(const std::vector<std::string>& extra) const {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!IsPrivate(*entry)) {
+            result.emplace_back(*entry);
+        }
+    }
+    result.push_back("HOME=" + root());
+    result.push_back("XDG_CONFIG_HOME=" + root() + "/config");
+    result.push_back("VANTREL_FAKE_ENCODER_DIR=" + records());
+    result.insert(result.end(), extra.begin(), extra.end());
+    return result;
+}
+
+ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                       const std::string& scratch)
+    : errorsPath_(scratch + "/stderr") {
+    std::vector<std::string> argv{VANTREL_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_ = Spawn(argv, environment, scratch + "/stdout", errorsPath_);
+}
+
+Finished ProgramRun::wait(std::chrono::milliseconds timeout) {
+    Finished finished = WaitFor(pid_, timeout);
+    finished.errors = ReadAll(errorsPath_);
+    return finished;
+}
+
+Finished RunProgram(const std::vector<std::string>& arguments, const CliHome& home,
+                    const std::vector<std::string>& extraEnvironment) {
+    return ProgramRun(arguments, home.environment(extraEnvironment), home.root()).wait();
+}
+
+std::string Capture(const std::vector<std::string>& command, const std::vector<std::string>& environment, int* status) {
+    char pattern[] = "/tmp/vantrel-capture-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0) {
+        throw std::runtime_error("cannot make a temporary file");
+    }
+    ::close(fd);
+    const Finished finished = WaitFor(Spawn(command, environment, pattern, "/dev/null"), std::chrono::seconds(10));
+    const std::string output = ReadAll(pattern);
+    ::unlink(pattern);
+    if (status != nullptr) {
+        *status = finished.status;
+    }
+    return output;
+}
+
+} // namespace vantrel::test

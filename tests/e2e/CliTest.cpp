@@ -1,0 +1,161 @@
+#include "CliRun.h"
+
+#include <EncoderRecords.h>
+#include <RowName.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+namespace {
+
+using namespace std::string_literals;
+using Args = std::vector<std::string>;
+using test::RunProgram;
+
+const std::string Encoder = VANTREL_FAKE_ENCODER;
+
+// Command-line mode of the real program, with the fake encoder stored as the program to start.
+class CommandLineMode : public testing::Test {
+protected:
+    std::string inWork(const std::string& name) const { return home.work() + "/" + name; }
+
+    test::CliHome home;
+};
+
+TEST_F(CommandLineMode, StoredL3ENCStartsWithTheExactVectorAndSavesTheChoice) {
+    home.store("L3EncPath", Encoder);
+
+    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const auto records = test::WaitForRecords(home.records(), 1);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].argv,
+              (Args{Encoder, inWork("SONG.WAV"), inWork("SONG.mp3"), "-br", "128000", "-sr", "44100"}));
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
+    EXPECT_EQ(home.stored("L3EncPath"), RegValue{Encoder + '\0'}) << "a found encoder is not written again";
+}
+
+TEST_F(CommandLineMode, SavedTOMPGDefaultStartsTOMPG) {
+    home.store("TOMPGPath", Encoder);
+    home.store("DefaultEncoder", "TOMPG");
+
+    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const auto records = test::WaitForRecords(home.records(), 1);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].argv, (Args{Encoder, inWork("SONG.WAV"), inWork("SONG.mp3"), "-B64"}));
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"TOMPG\0"s});
+}
+
+TEST_F(CommandLineMode, SeveralWordsMakeOneInputPath) {
+    home.store("L3EncPath", Encoder);
+
+    const test::Finished run = RunProgram({inWork("MY"), "FAVOURITE", "SONG.WAV"}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const auto records = test::WaitForRecords(home.records(), 1);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].argv.at(1), inWork("MY FAVOURITE SONG.WAV"));
+    EXPECT_EQ(records[0].argv.at(2), inWork("MY FAVOURITE SONG.mp3"));
+}
+
+TEST_F(CommandLineMode, ShellCharactersReachTheEncoderByteForByteAndRunNothing) {
+    home.store("L3EncPath", Encoder);
+    const std::string marker = inWork("ran");
+    const std::string input = inWork("it's \"my\" song; touch " + marker + " | touch " + marker + " `touch " + marker +
+                                     "` $(touch " + marker + ") *.wav");
+
+    const test::Finished run = RunProgram({input}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const auto records = test::WaitForRecords(home.records(), 1);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].argv.at(1), input);
+    EXPECT_EQ(records[0].argv.at(2), input.substr(0, input.size() - 3) + "mp3");
+    ASSERT_TRUE(test::WaitUntilEnded(std::stoi(records[0].info.at("pid"))));
+    EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "a shell ran part of the path";
+    EXPECT_EQ(test::WaitForRecords(home.records(), 2, std::chrono::milliseconds(0)).size(), 1U);
+}
+
+TEST_F(CommandLineMode, EncoderOutlivesTheProgram) {
+    home.store("L3EncPath", Encoder);
+    const std::string release = inWork("release");
+
+    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home, {"VANTREL_FAKE_ENCODER_HOLD=" + release});
+
+    ASSERT_TRUE(run.ended) << "the program waited for the encoder";
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const auto records = test::WaitForRecords(home.records(), 1);
+    ASSERT_EQ(records.size(), 1U);
+    const int pid = std::stoi(records[0].info.at("pid"));
+    EXPECT_EQ(::kill(pid, 0), 0);
+    test::WriteFile(release, "");
+    EXPECT_TRUE(test::WaitUntilEnded(pid));
+}
+
+TEST_F(CommandLineMode, OutputNamingTheInputIsRefused) {
+    home.store("L3EncPath", Encoder);
+
+    const test::Finished run = RunProgram({inWork("SONG.mp3")}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.errors, "vantrel: Not starting the encoder: the output file " + inWork("SONG.mp3") +
+                              " is the input file, and encoding would overwrite it.\n");
+    EXPECT_TRUE(test::WaitForRecords(home.records(), 1, std::chrono::milliseconds(0)).empty());
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string content; // empty: no file at all
+    unsigned mode;
+    int status;
+    std::string line; // what stderr holds; %s stands for the encoder's path
+};
+
+class RefusedStart : public CommandLineMode, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
+    const std::string program = inWork("l3enc");
+    if (!GetParam().content.empty()) {
+        test::WriteFile(program, GetParam().content, GetParam().mode);
+    }
+    home.store("L3EncPath", program);
+
+    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, GetParam().status);
+    std::string line = GetParam().line;
+    if (const std::size_t at = line.find("%s"); at != std::string::npos) {
+        line.replace(at, 2, program);
+    }
+    EXPECT_EQ(run.errors, line);
+    EXPECT_EQ(home.stored("L3EncPath"), RegValue{program + '\0'});
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, RefusedStart,
+    testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, 2,
+                                "vantrel: Cannot start the encoder %s: Permission denied\n"},
+                    RefusalCase{"NotAProgram", "just text\n", 0755, 2,
+                                "vantrel: Cannot start the encoder %s: Exec format error\n"},
+                    RefusalCase{"GoneAndNoDisplayToAsk", "", 0, 1,
+                                "vantrel: Cannot ask \"Where is L3ENC.EXE?\": there is no display to show the dialog "
+                                "on.\nvantrel: No encoder started: L3ENC.EXE was not located.\n"}),
+    test::RowName{});
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,22 @@
+# Command-line mode of the real program, with private settings and the fake encoder of tests/core.
+add_library(vantrel_e2e_cli_run STATIC ${CMAKE_CURRENT_LIST_DIR}/CliRun.cpp)
+target_link_libraries(vantrel_e2e_cli_run PUBLIC vantrel_settings vantrel_test_records GTest::gtest)
+target_compile_definitions(vantrel_e2e_cli_run PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
+
+add_executable(vantrel_e2e_cli_tests ${CMAKE_CURRENT_LIST_DIR}/CliTest.cpp)
+target_link_libraries(vantrel_e2e_cli_tests PRIVATE vantrel_e2e_cli_run GTest::gtest_main)
+target_compile_definitions(vantrel_e2e_cli_tests PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
+add_dependencies(vantrel_e2e_cli_tests vantrel vantrel_fake_encoder)
+include(GoogleTest)
+gtest_discover_tests(vantrel_e2e_cli_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 60)
+
+if(TARGET vantrel-gui)
+    # The locate dialog comes from the window module and needs an X server; one server serves the whole group.
+    add_executable(vantrel_e2e_locate_tests ${CMAKE_CURRENT_LIST_DIR}/LocateTest.cpp)
+    target_link_libraries(vantrel_e2e_locate_tests PRIVATE vantrel_e2e_cli_run GTest::gtest_main)
+    target_compile_definitions(vantrel_e2e_locate_tests
+                               PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
+    add_dependencies(vantrel_e2e_locate_tests vantrel vantrel-gui vantrel_fake_encoder)
+    add_test(NAME e2e.LocateDialog COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_locate_tests>)
+    set_tests_properties(e2e.LocateDialog PROPERTIES TIMEOUT 120)
+endif()
