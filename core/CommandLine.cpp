@@ -23,7 +23,10 @@ std::string Digits(const std::string& entry) {
 std::string Joined(const std::vector<std::string>& arguments) {
     std::string text;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        text += (i == 0 ? "" : " ") + arguments[i];
+        if (i > 0) {
+            text += ' ';
+        }
+        text += arguments[i];
     }
     return text;
 }

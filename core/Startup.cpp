@@ -43,7 +43,10 @@ void FillTables(EncodingState& state) {
 std::string ArgumentText(int argc, const char* const* argv) {
     std::string text;
     for (int i = 1; i < argc; ++i) {
-        text += (i == 1 ? "" : " ") + std::string(argv[i]);
+        if (i > 1) {
+            text += ' ';
+        }
+        text += argv[i];
     }
     return text;
 }
@@ -61,9 +64,9 @@ int DoCommandExec(EncodingState& state, const std::string& argumentText, Encoder
     case RunOutcome::Started:
         return 0;
     case RunOutcome::Cancelled:
-        services.reporter.report(std::string("No encoder started: the question where ") +
+        services.reporter.report(std::string("No encoder started: ") +
                                  (state.Encoder == EncoderKind::TOMPG ? "TOMPG.EXE" : "L3ENC.EXE") +
-                                 " is was cancelled.");
+                                 " was not located.");
         return 1;
     case RunOutcome::LaunchRefused:
         return 2;

@@ -6,7 +6,7 @@ const std::vector<std::string>& BitrateTable() {
     static const std::vector<std::string> table = [] {
         std::vector<std::string> entries;
         for (int k = 0; k < 20; ++k) {
-            entries.push_back(" " + std::to_string((k + 1) * 8));
+            entries.push_back(' ' + std::to_string((k + 1) * 8));
         }
         return entries;
     }();
