@@ -6,6 +6,8 @@ namespace vantrel {
 
 namespace {
 
+constexpr std::size_t kTailBuffers = 3;
+
 // About 20 ms a device buffer: short enough that a sound starts soon after its request.
 Uint16 bufferFrames(int rate) {
     Uint16 frames = 256;
@@ -103,7 +105,14 @@ bool AudioOutput::write(const float* frames, std::size_t count) {
 }
 
 bool AudioOutput::finish() {
-    return converter_ != nullptr && SDL_AudioStreamFlush(converter_) == 0 && moveConverted();
+    if (converter_ == nullptr || SDL_AudioStreamFlush(converter_) != 0 || !moveConverted()) {
+        return false;
+    }
+    // SDL takes the queue a device buffer at a time and writes a buffer to the backend only once the one before is
+    // out; and closing the device drops what the backend still holds. With this silence queued behind the sound,
+    // the queue runs empty only after the sound's last buffer has gone on to be played.
+    const std::vector<std::uint8_t> silence(static_cast<std::size_t>(obtained_.size) * kTailBuffers, obtained_.silence);
+    return SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size())) == 0;
 }
 
 std::chrono::microseconds AudioOutput::queued() const {

@@ -26,13 +26,13 @@ public:
     // when it was opened for them. False when there is no audio system or device that takes them.
     bool begin(int rate, int channels);
     bool write(const float* frames, std::size_t count);
-    // Queues what the converter still holds; call once the frames have run out.
+    // Queues what the converter still holds, then enough silence that an empty queue means the sound is out of the
+    // program's hands; call once the frames have run out.
     bool finish();
     // How long the queued sound that the device has not taken yet lasts.
     std::chrono::microseconds queued() const;
     // Silence at once; the device stays open for the next sound.
     void stop();
-    // Closing lets the device play what it has already taken before it goes.
     void close();
 
 private:

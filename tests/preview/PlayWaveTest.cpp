@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,6 +43,10 @@ struct PlayWaveCase {
     std::vector<Request> expected;
 };
 
+void PrintTo(const PlayWaveCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PlayWaveTest : public testing::TestWithParam<PlayWaveCase> {};
 
 TEST_P(PlayWaveTest, RequestsOnlyAnExistingFileWithThePathUnchanged) {
@@ -53,7 +59,7 @@ TEST_P(PlayWaveTest, RequestsOnlyAnExistingFileWithThePathUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Paths, PlayWaveTest,
+    Calls, PlayWaveTest,
     testing::Values(PlayWaveCase{"EmptyPath", "", 0, {}}, PlayWaveCase{"NoFileThere", "/music/gone.wav", 0, {}},
                     PlayWaveCase{"NoWait", "C:\\WAV\\SONG.WAV", 0, {{"C:\\WAV\\SONG.WAV", false}}},
                     PlayWaveCase{"Wait", "C:\\WAV\\SONG.WAV", 1, {{"C:\\WAV\\SONG.WAV", true}}},

@@ -3,6 +3,8 @@
 #include <preview/SdlSoundService.h>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sndfile.h>
 
 #include <chrono>
@@ -56,6 +58,10 @@ struct FormatCase {
     int rate;
     int channels;
 };
+
+void PrintTo(const FormatCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FormatPlayback : public DiskPlayback, public testing::WithParamInterface<FormatCase> {};
 
@@ -164,6 +170,10 @@ struct BadInput {
     std::function<std::string(const TempDir&)> make;
 };
 
+void PrintTo(const BadInput& row, std::ostream* out) {
+    *out << row.name;
+}
+
 std::function<std::string(const TempDir&)> file(std::vector<std::uint8_t> bytes) {
     return [bytes](const TempDir& dir) {
         writeBytes(dir.path("bad"), bytes);
@@ -222,6 +232,10 @@ struct NoOutput {
     const char* driver;
     const char* pulseServer;
 };
+
+void PrintTo(const NoOutput& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class NoSoundOutput : public testing::TestWithParam<NoOutput> {};
 
