@@ -32,7 +32,13 @@ QLabel* label(QWidget* box, std::string_view name, const QString& text, Qt::Alig
     control->setTextFormat(Qt::PlainText);
     control->setText(text);
     control->setAlignment(alignment | Qt::AlignTop);
-    control->setWordWrap(true);
+    return control;
+}
+
+// A one-line label that reads like a link, but clicking it does nothing.
+QLabel* address(QWidget* box, std::string_view name, const QString& text) {
+    auto* control = label(box, name, text, Qt::AlignRight);
+    setColour(*control, QPalette::WindowText, LinkBlue);
     return control;
 }
 
@@ -55,18 +61,19 @@ AboutBox::AboutBox(QWidget* parent)
     label(this, "Label2",
           QStringLiteral("Vantrel only starts the MP3 encoders you supply. Orlund gives no warranty of any kind "
                          "for Vantrel or for the files it helps to make."),
-          Qt::AlignHCenter);
-    label(this, "Label3", QStringLiteral("Visit the Vantrel homepage at:"), Qt::AlignLeft);
-    auto* homepage = label(this, "Label4", QStringLiteral("vantrel.example.org"), Qt::AlignRight);
+          Qt::AlignHCenter)
+        ->setWordWrap(true);
+    widenToText(*label(this, "Label3", QStringLiteral("Visit the Vantrel homepage at:"), Qt::AlignLeft));
+    auto* homepage = address(this, "Label4", QStringLiteral("vantrel.example.org"));
     QFont linkFont(QStringLiteral("MS Sans Serif"));
     linkFont.setPointSizeF(8.25);
     linkFont.setWeight(QFont::Normal);
     linkFont.setUnderline(true);
     homepage->setFont(linkFont);
-    setColour(*homepage, QPalette::WindowText, LinkBlue);
-    label(this, "Label5", QStringLiteral("Write to:"), Qt::AlignLeft);
-    setColour(*label(this, "Label6", QStringLiteral("vt@orlund.example"), Qt::AlignRight), QPalette::WindowText,
-              LinkBlue);
+    widenToText(*homepage);
+    widenToText(*label(this, "Label5", QStringLiteral("Mail to:"), Qt::AlignLeft));
+    // Created after Label5, so it lies above it where the two meet.
+    widenToText(*address(this, "Label6", QStringLiteral("vt@orlund.example")));
 
     auto* ok = placeControl<QPushButton>(this, Places, "Command1");
     ok->setText(QStringLiteral("Ok"));

@@ -3,6 +3,7 @@
 #include "Twips.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -28,6 +29,20 @@ inline void setColour(QWidget& widget, QPalette::ColorRole role, const QColor& c
     QPalette palette = widget.palette();
     palette.setColor(role, colour);
     widget.setPalette(palette);
+}
+
+// The tables were drawn for a narrower dialog font than the default one here. A one-line label that its font makes
+// wider than its place grows away from the side its text is aligned to, so its text never shows clipped.
+inline void widenToText(QLabel& label) {
+    const int needed = label.fontMetrics().horizontalAdvance(label.text());
+    if (needed <= label.width())
+        return;
+    QRect place = label.geometry();
+    if (label.alignment().testFlag(Qt::AlignRight))
+        place.setLeft(place.right() + 1 - needed);
+    else
+        place.setWidth(needed);
+    label.setGeometry(place);
 }
 
 } // namespace vantrel

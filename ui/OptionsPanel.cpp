@@ -35,8 +35,6 @@ public:
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
         const auto command = QListWidget::selectionCommand(index, event);
-        if (!index.isValid())
-            return QItemSelectionModel::NoUpdate;
         if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
             return QItemSelectionModel::ClearAndSelect;
         return command;
@@ -54,6 +52,7 @@ QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
     control->setText(QString::fromLatin1(caption));
     control->setTextFormat(Qt::PlainText);
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    widenToText(*control);
     return control;
 }
 
@@ -62,8 +61,6 @@ QListWidget* list(QWidget* panel, std::string_view name) {
     control->setSelectionMode(QAbstractItemView::SingleSelection);
     control->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     control->setLineWidth(2);
-    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    control->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return control;
 }
 

@@ -1,0 +1,293 @@
+#include <core/EncodingState.h>
+#include <core/Startup.h>
+#include <core/Tables.h>
+#include <ui/OptionsPanel.h>
+#include <ui/Picture.h>
+#include <ui/Twips.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+
+QStringList entriesOf(const QListWidget& list) {
+    QStringList entries;
+    for (int row = 0; row < list.count(); ++row)
+        entries << list.item(row)->text();
+    return entries;
+}
+
+QStringList entriesOf(const std::vector<std::string>& table) {
+    QStringList entries;
+    for (const std::string& entry : table)
+        entries << QString::fromStdString(entry);
+    return entries;
+}
+
+int selectedRow(const QListWidget& list) {
+    const QList<QListWidgetItem*> selected = list.selectedItems();
+    return selected.size() == 1 ? list.row(selected.first()) : -1;
+}
+
+} // namespace
+
+class OptionsPanelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OptionsPanel> m_panel;
+    std::unique_ptr<QWidget> m_main;
+
+    // As a click on the Options tab: the main window is active, then the panel opens beside it.
+    void openPanel() {
+        m_main->show();
+        m_main->activateWindow();
+        QTRY_VERIFY(m_main->isActiveWindow());
+        m_panel->openBeside(*m_main);
+        QTRY_VERIFY(m_panel->isActiveWindow());
+    }
+
+    QListWidget& focusedList(int number) {
+        openPanel();
+        auto* list = m_panel->findChild<QListWidget*>(QStringLiteral("List%1").arg(number));
+        list->setFocus();
+        return *list;
+    }
+
+private slots:
+    void init() {
+        EncodingState state;
+        FillTables(state);
+        m_panel = std::make_unique<OptionsPanel>();
+        m_panel->fill(state);
+        m_main = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        m_main->setFixedSize(toPixels(6360), toPixels(6465));
+        m_main->move(toPixels(1050), toPixels(1410));
+    }
+    void cleanup() {
+        m_panel.reset();
+        m_main.reset();
+    }
+
+    void window() {
+        QCOMPARE(m_panel->objectName(), QStringLiteral("Options"));
+        QVERIFY(m_panel->isWindow());
+        QVERIFY(!m_panel->parentWidget());
+        QVERIFY(m_panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(m_panel->windowType(), Qt::Tool);
+        QCOMPARE(m_panel->minimumSize(), QSize(toPixels(3840), toPixels(2745)));
+        QCOMPARE(m_panel->maximumSize(), m_panel->minimumSize());
+        QVERIFY(m_panel->isHidden());
+    }
+
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("title strip") << "Image1"
+                                     << "vantrel::Picture" << QRect(0, 0, 3840, 360);
+        QTest::newRow("bitrate caption") << "Label1"
+                                         << "QLabel" << QRect(240, 600, 495, 255);
+        QTest::newRow("bitrate list") << "List1"
+                                      << "QListWidget" << QRect(960, 480, 855, 420);
+        QTest::newRow("samplerate caption") << "Label2"
+                                            << "QLabel" << QRect(240, 1200, 975, 255);
+        QTest::newRow("samplerate list") << "List2"
+                                         << "QListWidget" << QRect(1320, 1080, 975, 420);
+        QTest::newRow("bottom strip") << "Image2"
+                                      << "vantrel::Picture" << QRect(-960, 2040, 6480, 720);
+        QTest::newRow("right bar") << "Image3"
+                                   << "vantrel::Picture" << QRect(3495, -285, 360, 6870);
+    }
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QRect, twips);
+        const auto* control = m_panel->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QVERIFY(control->inherits(kind.toLatin1()));
+        const QRect pixels(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()), toPixels(twips.height()));
+        if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            // A caption may grow to the right where the default font is wider than the one the table was drawn for.
+            QCOMPARE(label->geometry().topLeft(), pixels.topLeft());
+            QCOMPARE(label->height(), pixels.height());
+            QVERIFY(label->width() >= pixels.width());
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        } else {
+            QCOMPARE(control->geometry(), pixels);
+        }
+        if (const auto* picture = qobject_cast<const Picture*>(control))
+            QCOMPARE(picture->picture().deviceIndependentSize().toSize(), pixels.size());
+    }
+
+    void captionsHaveNoAccessKeys() {
+        QCOMPARE(m_panel->findChild<QLabel*>("Label1")->text(), QStringLiteral("Bitrate:"));
+        QCOMPARE(m_panel->findChild<QLabel*>("Label2")->text(), QStringLiteral("Samplerate:"));
+        for (const QLabel* label : m_panel->findChildren<QLabel*>())
+            QVERIFY(!label->buddy());
+    }
+
+    // The strips lie above the bar, and the panel clips the bottom strip down to its plain orange middle.
+    void skinShowsOrangeWhereTheStripsOverlap_data() {
+        QTest::addColumn<QPoint>("twips");
+        QTest::addColumn<QString>("onTop");
+        QTest::newRow("title strip over the bar") << QPoint(3600, 120) << "Image1";
+        QTest::newRow("bar between the strips") << QPoint(3600, 1200) << "Image3";
+        QTest::newRow("bottom strip over the bar") << QPoint(3600, 2400) << "Image2";
+        QTest::newRow("bottom strip at the left edge") << QPoint(15, 2400) << "Image2";
+        QTest::newRow("bottom strip at the bottom edge") << QPoint(1920, 2730) << "Image2";
+    }
+    void skinShowsOrangeWhereTheStripsOverlap() {
+        QFETCH(QPoint, twips);
+        QFETCH(QString, onTop);
+        const QPoint pixel(toPixels(twips.x()), toPixels(twips.y()));
+        QCOMPARE(m_panel->childAt(pixel)->objectName(), onTop);
+        if (onTop != QStringLiteral("Image1"))
+            QCOMPARE(m_panel->grab().toImage().pixelColor(pixel), QColor(222, 99, 0));
+    }
+
+    void fillGivesTheTablesInOrderWithTheDefaultsSelected() {
+        QCOMPARE(entriesOf(*m_panel->bitrateList()), entriesOf(BitrateTable()));
+        QCOMPARE(entriesOf(*m_panel->samplerateList()), entriesOf(SamplerateTable()));
+        QCOMPARE(m_panel->bitrateList()->item(15)->text(), QStringLiteral(" 128"));
+        QCOMPARE(selectedRow(*m_panel->bitrateList()), 15);
+        QCOMPARE(selectedRow(*m_panel->samplerateList()), 4);
+        EncodingState read;
+        m_panel->readSelections(read);
+        QCOMPARE(read.BitrateIndex, 15);
+        QCOMPARE(read.SamplerateIndex, 4);
+    }
+
+    void listsTakeTheFocusInOrder() {
+        openPanel();
+        m_panel->bitrateList()->setFocus();
+        QTRY_VERIFY(m_panel->bitrateList()->hasFocus());
+        QTest::keyClick(m_panel->bitrateList(), Qt::Key_Tab);
+        QVERIFY(m_panel->samplerateList()->hasFocus());
+        QTest::keyClick(m_panel->samplerateList(), Qt::Key_Tab);
+        QVERIFY(m_panel->bitrateList()->hasFocus());
+        for (const QWidget* control : m_panel->findChildren<QWidget*>())
+            if (!qobject_cast<const QListWidget*>(control) && control->isWindow() == false &&
+                control->parentWidget() == m_panel.get())
+                QCOMPARE(control->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The runners read the selections at every launch, so a selection may move but never vanish. Each row acts on
+    // one list standing on its default entry and says where the selection stands afterwards.
+    void keysMoveTheSelectionButNeverClearIt_data() {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("arrow down") << 1 << QKeySequence(Qt::Key_Down) << 16;
+        QTest::newRow("space types ahead to the next entry") << 1 << QKeySequence(Qt::Key_Space) << 16;
+        QTest::newRow("ctrl-space on the selected entry") << 2 << QKeySequence(Qt::CTRL | Qt::Key_Space) << 4;
+        QTest::newRow("ctrl-up") << 2 << QKeySequence(Qt::CTRL | Qt::Key_Up) << 3;
+        QTest::newRow("ctrl-up, then ctrl-space")
+            << 2 << QKeySequence(Qt::CTRL | Qt::Key_Up, Qt::CTRL | Qt::Key_Space) << 3;
+    }
+    void keysMoveTheSelectionButNeverClearIt() {
+        QFETCH(int, list);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, selected);
+        QListWidget& box = focusedList(list);
+        QTest::keySequence(&box, keys);
+        QCOMPARE(selectedRow(box), selected);
+        QCOMPARE(box.currentRow(), selected);
+    }
+
+    void clicksMoveTheSelectionButNeverClearIt_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("click on another entry") << 14 << Qt::KeyboardModifiers();
+        QTest::newRow("ctrl-click on the selected entry") << 15 << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("ctrl-click on another entry") << 14 << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void clicksMoveTheSelectionButNeverClearIt() {
+        QFETCH(int, row);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QListWidget& box = focusedList(1);
+        box.scrollToItem(box.item(row));
+        QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, box.visualItemRect(box.item(row)).center());
+        QCOMPARE(selectedRow(box), row);
+        QCOMPARE(box.currentRow(), row);
+    }
+
+    void readSelectionsGivesBothLists() {
+        m_panel->bitrateList()->setCurrentRow(3);
+        m_panel->samplerateList()->setCurrentRow(1);
+        EncodingState read;
+        m_panel->readSelections(read);
+        QCOMPARE(read.BitrateIndex, 3);
+        QCOMPARE(read.SamplerateIndex, 1);
+    }
+
+    void opensOverTheOptionsTab_data() {
+        QTest::addColumn<QPoint>("mainTwips");
+        QTest::newRow("main window at its first place") << QPoint(1050, 1410);
+        QTest::newRow("main window partly off the screen") << QPoint(-3000, -1500);
+    }
+    void opensOverTheOptionsTab() {
+        QFETCH(QPoint, mainTwips);
+        m_main->move(toPixels(mainTwips.x()), toPixels(mainTwips.y()));
+        openPanel();
+        QVERIFY(m_panel->isVisible());
+        QCOMPARE(m_panel->pos(), QPoint(toPixels(mainTwips.x() + 6000), toPixels(mainTwips.y() + 3720)));
+    }
+
+    void openingWhileShownPlacesItAgainInFront() {
+        openPanel();
+        m_main->move(m_main->pos() + QPoint(30, 20));
+        openPanel();
+        QCOMPARE(m_panel->pos(), m_main->pos() + QPoint(toPixels(6000), toPixels(3720)));
+        int panels = 0;
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            panels += window->objectName() == QStringLiteral("Options");
+        QCOMPARE(panels, 1);
+    }
+
+    // Every way of hiding keeps the panel with its entries, selections and last place, ready for the next opening.
+    void hidingKeepsEverything_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("title strip click") << "Image1" << true;
+        QTest::newRow("hidePanel") << "hidePanel" << true;
+        QTest::newRow("hidePanel while hidden") << "hidePanel" << false;
+        QTest::newRow("close request from the window system") << "close" << true;
+    }
+    void hidingKeepsEverything() {
+        QFETCH(QString, way);
+        QFETCH(bool, shown);
+        if (shown)
+            openPanel();
+        const QPoint place = m_panel->pos();
+        m_panel->bitrateList()->setCurrentRow(7);
+        m_panel->samplerateList()->setCurrentRow(2);
+        QPointer<OptionsPanel> panel = m_panel.get();
+
+        if (way == QStringLiteral("Image1"))
+            QTest::mouseClick(m_panel->findChild<Picture*>(way), Qt::LeftButton);
+        else if (way == QStringLiteral("close"))
+            QVERIFY(!m_panel->windowHandle()->close());
+        else
+            m_panel->hidePanel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(panel);
+        QVERIFY(m_panel->isHidden());
+        QCOMPARE(m_panel->pos(), place);
+        QCOMPARE(m_panel->bitrateList()->count(), 20);
+        QCOMPARE(m_panel->samplerateList()->count(), 5);
+        QCOMPARE(selectedRow(*m_panel->bitrateList()), 7);
+        QCOMPARE(selectedRow(*m_panel->samplerateList()), 2);
+        openPanel();
+        QCOMPARE(selectedRow(*m_panel->bitrateList()), 7);
+    }
+};
+
+QTEST_MAIN(OptionsPanelTest)
+#include "options_panel_test.moc"
