@@ -76,8 +76,11 @@ void Encode(const std::string& program, const EncodeJob& job) {
     }
     const auto tail = stream.finish();
     output.append(tail.data(), tail.size());
+    // Empty when LAME left the tag out because a frame is too small to hold it (the lowest bitrates).
     const std::vector<unsigned char> tag = stream.tagFrame();
-    output.overwriteStart(tag.data(), tag.size());
+    if (!tag.empty()) {
+        output.overwriteStart(tag.data(), tag.size());
+    }
     output.commit();
     progress.finish(job.output, static_cast<double>(done) / input.samplerate());
 }
