@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# What `cmake --install` and `cpack -G DEB` make of a built tree: every file in its place, the desktop entry and the
+# AppStream metainfo valid, and a Debian package that holds the same files and names the libraries they need.
+# Usage: encode_install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@" >"$work/output" 2>&1; then
+        passed=$((passed + 1))
+    else
+        failures=$((failures + 1))
+        echo "FAIL: $what" >&2
+        cat "$work/output" >&2
+    fi
+}
+
+id=org.example.Vantrel
+installed=(
+    bin/vantrel
+    bin/vantrel-l3enc
+    bin/vantrel-tompg
+    lib/vantrel/vantrel-gui.so
+    share/applications/$id.desktop
+    share/metainfo/$id.metainfo.xml
+    share/icons/hicolor/32x32/apps/$id.png
+    share/icons/hicolor/48x48/apps/$id.png
+    share/icons/hicolor/scalable/apps/$id.svg
+    share/man/man1/vantrel.1.gz
+)
+
+# Runs a step the checks depend on; its output only when it fails.
+step() { "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log" >&2; exit 1; }; }
+
+DESTDIR="$work/root" step cmake --install "$build" --prefix /usr
+usr=$work/root/usr
+for path in "${installed[@]}"; do
+    check "installed $path" test -f "$usr/$path"
+done
+check "32x32 icon size" grep -q "32 x 32" <(file "$usr/share/icons/hicolor/32x32/apps/$id.png")
+check "48x48 icon size" grep -q "48 x 48" <(file "$usr/share/icons/hicolor/48x48/apps/$id.png")
+check "desktop entry valid" desktop-file-validate "$usr/share/applications/$id.desktop"
+check "desktop entry opens WAV files" grep -qx "MimeType=audio/x-wav;audio/wav;audio/vnd.wave;" \
+    "$usr/share/applications/$id.desktop"
+check "metainfo valid" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
+check "man page renders without warnings" \
+    bash -c "zcat '$usr/share/man/man1/vantrel.1.gz' | groff -man -ww -z 2>&1 | (! grep .)"
+
+step cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package"
+debs=("$work"/package/*.deb)
+deb=${debs[0]}
+dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/contents"
+for path in "${installed[@]}"; do
+    check "packaged $path" grep -qx "./usr/$path" "$work/contents"
+done
+check "package named vantrel" grep -qx vantrel <(dpkg-deb -f "$deb" Package)
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | awk '{ print $1 }' >"$work/depends"
+for package in libc6 libstdc++6 libmp3lame0 libsndfile1 libsqlite3-0 libqt6widgets6 libsdl2-2.0-0 qt6-qpa-plugins; do
+    check "depends on $package" grep -qxF "$package" "$work/depends"
+done
+
+echo "$passed passed, $failures failed"
+((failures == 0))

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# An encoder stopped by SIGTERM or SIGINT in the middle of a run leaves neither a file under the output's name nor
+# its temporary file. The input is a pipe that we fill only in part, so the run is surely in the middle when the
+# signal comes, however fast the encoder is.
+# Usage: encode_interrupted.sh ENCODER (vantrel-l3enc)
+set -euo pipefail
+encoder=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+temporary_exists() { compgen -G "$work/.out.mp3.*" >/dev/null; }
+wait_for() {
+    local deadline=$((SECONDS + 30))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.02
+    done
+}
+
+sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440
+
+for signal in TERM INT; do
+    mkfifo "$work/in.wav"
+    "$encoder" "$work/in.wav" "$work/out.mp3" -br 128000 -sr 44100 2>"$work/stderr" &
+    pid=$!
+    exec 3>"$work/in.wav"
+    head -c 200000 "$work/tone.wav" >&3
+    if wait_for temporary_exists; then
+        kill -s "$signal" "$pid"
+    else
+        fail "$signal: no temporary file appeared: $(cat "$work/stderr")"
+        kill -s KILL "$pid"
+    fi
+    status=0
+    wait "$pid" || status=$?
+    exec 3>&-
+    expected=$((128 + $(kill -l "$signal")))
+    ((status == expected)) || fail "$signal: exit status $status, not $expected"
+    [[ ! -e $work/out.mp3 ]] || fail "$signal: the output was written"
+    ! temporary_exists || fail "$signal: the temporary file was left behind"
+    rm -f "$work/in.wav" "$work/out.mp3" "$work"/.out.mp3.*
+done
+
+echo "$((2 - failures)) passed, $failures failed"
+((failures == 0))

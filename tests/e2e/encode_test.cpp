@@ -1,0 +1,258 @@
+#include "CliRun.h"
+#include "encode_support.h"
+
+#include <RowName.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CountStartingWith;
+using test::DecodeWithMpg123;
+using test::FirstFrameHeader;
+using test::RunEncoder;
+
+const std::string L3Enc = VANTREL_L3ENC;
+const std::string Tompg = VANTREL_TOMPG;
+constexpr double ToneSeconds = 3.0;
+// mpg123 drops LAME's encoder delay and padding as the tag frame tells it; at the lowest bitrates LAME writes no
+// tag, and about two frames' worth stays in.
+constexpr double SecondsTolerance = 0.06;
+
+int LineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class EncodeFixture {
+protected:
+    std::string inWork(const std::string& name) const { return home.work() + "/" + name; }
+    // An encoder's hidden temporary files for this output name.
+    int temporaries(const std::string& outputName) const { return CountStartingWith(home.work(), "." + outputName); }
+
+    test::CliHome home;
+};
+
+// Vantrel in command-line mode with one of the bundled encoders stored: the whole way from a WAV file to an MP3
+// that another decoder plays, at the fixed 128 kbit/s and 44100 Hz of that mode.
+struct StoredEncoder {
+    std::string name;
+    std::string pathValue;
+    std::string encoder;
+    std::optional<std::string> defaultEncoder;
+};
+
+class CommandLineEncoding : public EncodeFixture, public testing::TestWithParam<StoredEncoder> {};
+
+TEST_P(CommandLineEncoding, WaveBecomesAnMp3ThatDecodesToTheSameLength) {
+    const StoredEncoder& row = GetParam();
+    home.store(row.pathValue, row.encoder);
+    if (row.defaultEncoder) {
+        home.store("DefaultEncoder", *row.defaultEncoder);
+    }
+    const std::string input = inWork("SONG.WAV");
+    test::WriteTone(input, ToneSeconds, 44100, 2);
+
+    const test::Finished run = test::RunProgram({input}, home);
+
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";
+    EXPECT_EQ(temporaries("SONG.mp3"), 0);
+    const std::string output = inWork("SONG.mp3");
+    ASSERT_TRUE(fs::exists(output)) << run.errors;
+    const test::FrameHeader header = FirstFrameHeader(output);
+    ASSERT_TRUE(header.found);
+    EXPECT_EQ(header.kbitPerSecond, 128);
+    EXPECT_EQ(header.samplerate, 44100);
+    EXPECT_FALSE(header.mono);
+    const test::Decoded decoded = DecodeWithMpg123(output, inWork("decoded.wav"));
+    EXPECT_NEAR(decoded.seconds, ToneSeconds, SecondsTolerance);
+    EXPECT_EQ(decoded.samplerate, 44100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vantrel, CommandLineEncoding,
+                         testing::Values(StoredEncoder{"L3ENC", "L3EncPath", L3Enc, std::nullopt},
+                                         StoredEncoder{"TOMPG", "TOMPGPath", Tompg, "TOMPG"}),
+                         test::RowName{});
+
+class CommandLineBadInput : public EncodeFixture, public testing::Test {};
+
+TEST_F(CommandLineBadInput, LeavesNoFileUnderTheOutputName) {
+    home.store("L3EncPath", L3Enc);
+    const std::string input = inWork("NOTES.WAV");
+    std::ofstream(input) << "not a wave file\n";
+
+    const test::Finished run = test::RunProgram({input}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << "the encoder was started: " << run.errors;
+    ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";
+    EXPECT_FALSE(fs::exists(inWork("NOTES.mp3")));
+    EXPECT_EQ(temporaries("NOTES.mp3"), 0);
+}
+
+// The encoders started directly, on inputs and options Vantrel's tables produce: what reaches the MP3 and what is
+// said about every rate that had to change.
+struct Conversion {
+    std::string name;
+    std::string program;
+    std::vector<std::string> options;
+    int inputSamplerate;
+    int inputChannels;
+    int samplerate; // in the frame headers and after decoding
+    int kbitPerSecond;
+    std::string note; // a line on stderr about a changed rate; empty: there must be none
+};
+
+class EncoderConversion : public EncodeFixture, public testing::TestWithParam<Conversion> {};
+
+TEST_P(EncoderConversion, WritesTheFittedRatesAndSaysWhy) {
+    const Conversion& row = GetParam();
+    const std::string input = inWork("in.wav");
+    const std::string output = inWork("out.mp3");
+    test::WriteTone(input, ToneSeconds, row.inputSamplerate, row.inputChannels);
+    std::vector<std::string> arguments{input, output};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+
+    const test::EncoderExit exit = RunEncoder(row.program, arguments);
+
+    ASSERT_EQ(exit.status, 0) << exit.errors;
+    const test::FrameHeader header = FirstFrameHeader(output);
+    ASSERT_TRUE(header.found);
+    EXPECT_EQ(header.samplerate, row.samplerate);
+    EXPECT_EQ(header.kbitPerSecond, row.kbitPerSecond);
+    EXPECT_EQ(header.mono, row.inputChannels == 1);
+    const test::Decoded decoded = DecodeWithMpg123(output, inWork("decoded.wav"));
+    EXPECT_NEAR(decoded.seconds, ToneSeconds, SecondsTolerance);
+    EXPECT_EQ(decoded.samplerate, row.samplerate);
+    if (row.note.empty()) {
+        EXPECT_EQ(exit.errors.find("cannot"), std::string::npos) << exit.errors;
+    } else {
+        EXPECT_NE(exit.errors.find(row.note), std::string::npos) << exit.errors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, EncoderConversion,
+    testing::Values(Conversion{"L3encFits22000To22050",
+                               L3Enc,
+                               {"-br", "128000", "-sr", "22000"},
+                               44100,
+                               2,
+                               22050,
+                               128,
+                               "MPEG audio cannot carry 22000 Hz; encoding at 22050 Hz"},
+                    Conversion{"L3encFits11500AndTheBitrateItCannotCarry",
+                               L3Enc,
+                               {"-br", "128000", "-sr", "11500"},
+                               44100,
+                               2,
+                               11025,
+                               64,
+                               "128 kbit/s cannot be written at 11025 Hz; encoding at 64 kbit/s"},
+                    Conversion{"L3encRaisesTooLowABitrateForMpeg1",
+                               L3Enc,
+                               {"-br", "8000", "-sr", "44100"},
+                               44100,
+                               2,
+                               44100,
+                               32,
+                               "8 kbit/s cannot be written at 44100 Hz; encoding at 32 kbit/s"},
+                    Conversion{"L3encResamplesUp", L3Enc, {"-br", "64000", "-sr", "44100"}, 22050, 1, 44100, 64, ""},
+                    Conversion{"L3encTakesTheLowerOfTwoEquallyNearBitrates",
+                               L3Enc,
+                               {"-br", "72000", "-sr", "32000"},
+                               44100,
+                               2,
+                               32000,
+                               64,
+                               "72 kbit/s cannot be written at 32000 Hz; encoding at 64 kbit/s"},
+                    Conversion{"TompgCountsMonoAsOneChannel", Tompg, {"-B64"}, 22050, 1, 22050, 64, ""},
+                    Conversion{"TompgKeepsTheInputRate", Tompg, {"-B80"}, 32000, 2, 32000, 160, ""},
+                    Conversion{"TompgFitsAnInputRateMpegCannotCarry",
+                               Tompg,
+                               {"-B64"},
+                               96000,
+                               2,
+                               48000,
+                               128,
+                               "MPEG audio cannot carry 96000 Hz; encoding at 48000 Hz"}),
+    test::RowName{});
+
+// Every way a run can fail: a non-zero status, one line saying why, and nothing under the output's name.
+struct Refusal {
+    std::string name;
+    std::string program;
+    std::vector<std::string> arguments; // "IN" and "OUT" stand for the prepared input and output
+    int status;
+    std::string says;
+    std::string outputName = "out.mp3"; // what "OUT" names, in the work folder
+};
+
+class EncoderRefusal : public EncodeFixture, public testing::TestWithParam<Refusal> {
+protected:
+    void SetUp() override {
+        test::WriteTone(inWork("in.wav"), 0.5, 44100, 2);
+        std::ofstream(inWork("text.wav")) << "not a wave file\n";
+        fs::create_hard_link(inWork("in.wav"), inWork("link.wav"));
+    }
+
+    // "IN", "OUT" and "@name" become paths in the work folder; anything else is passed as it is.
+    std::string resolved(const std::string& argument) const {
+        if (argument == "IN") {
+            return inWork("in.wav");
+        }
+        if (argument == "OUT") {
+            return inWork(GetParam().outputName);
+        }
+        return argument.starts_with("@") ? inWork(argument.substr(1)) : argument;
+    }
+};
+
+TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
+    const Refusal& row = GetParam();
+    std::vector<std::string> arguments;
+    for (const std::string& argument : row.arguments) {
+        arguments.push_back(resolved(argument));
+    }
+    const std::string inputBefore = test::ReadFile(inWork("in.wav"));
+
+    const test::EncoderExit exit = RunEncoder(row.program, arguments);
+
+    EXPECT_EQ(exit.status, row.status) << exit.errors;
+    EXPECT_EQ(LineCount(exit.errors), 1) << exit.errors;
+    EXPECT_NE(exit.errors.find(row.says), std::string::npos) << exit.errors;
+    EXPECT_FALSE(fs::exists(resolved("OUT")));
+    EXPECT_EQ(test::ReadFile(inWork("in.wav")), inputBefore);
+    EXPECT_EQ(CountStartingWith(home.work(), "."), 0) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, EncoderRefusal,
+    testing::Values(
+        Refusal{"L3encWithoutSamplerate", L3Enc, {"IN", "OUT", "-br", "128000"}, 2, "usage: vantrel-l3enc"},
+        Refusal{"L3encWithOptionsSwapped", L3Enc, {"IN", "OUT", "-sr", "44100", "-br", "128000"}, 2, "usage:"},
+        Refusal{"L3encWithAWordForABitrate",
+                L3Enc,
+                {"IN", "OUT", "-br", "128k", "-sr", "44100"},
+                2,
+                "-br takes a bitrate in bit/s, not \"128k\""},
+        Refusal{"TompgWithATrailingArgument", Tompg, {"IN", "OUT", "-B64", ""}, 2, "usage: vantrel-tompg"},
+        Refusal{"TompgWithoutANumber", Tompg, {"IN", "OUT", "-B"}, 2, "-B takes kbit/s per channel"},
+        Refusal{"EmptyOutputName", Tompg, {"IN", "", "-B64"}, 2, "no output file named"},
+        Refusal{"MissingInput", L3Enc, {"@absent.wav", "OUT", "-br", "128000", "-sr", "44100"}, 1, "cannot read"},
+        Refusal{"InputThatIsNotAudio", Tompg, {"@text.wav", "OUT", "-B64"}, 1, "cannot read"},
+        Refusal{"OutputFolderMissing", Tompg, {"IN", "OUT", "-B64"}, 1, "cannot write", "no/such/out.mp3"},
+        Refusal{"OutputIsTheInput", L3Enc, {"IN", "IN", "-br", "128000", "-sr", "44100"}, 1, "is the input file"},
+        Refusal{"OutputIsTheInputByAnotherName", Tompg, {"IN", "@link.wav", "-B64"}, 1, "is the input file"}),
+    test::RowName{});
+
+} // namespace
+} // namespace vantrel
