@@ -1,0 +1,162 @@
+// The Options panel and the About box on a real X server: their places and window-manager hints as the server
+// holds them. Runs under tests/with-xvfb with no window manager, so the server places windows exactly as asked.
+
+#include <core/EncodingState.h>
+#include <core/Startup.h>
+#include <ui/AboutBox.h>
+#include <ui/OptionsPanel.h>
+#include <ui/Twips.h>
+
+#include <QListWidget>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// A connection of the test's own, so what it reads is what the server holds, not what Qt has queued.
+class Server {
+public:
+    Server()
+        : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~Server() { xcb_disconnect(m_connection); }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
+
+    xcb_atom_t atom(const char* name) {
+        const auto cookie = xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t{};
+    }
+
+    // The window's top-left corner on the screen.
+    QPoint place(WId window) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const auto cookie = xcb_translate_coordinates(m_connection, xcb_window_t(window), root, 0, 0);
+        const ReplyPtr<xcb_translate_coordinates_reply_t> reply(
+            xcb_translate_coordinates_reply(m_connection, cookie, nullptr), &std::free);
+        return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    }
+
+    bool hasState(WId window, const char* state) {
+        const xcb_atom_t wanted = atom(state);
+        const auto cookie =
+            xcb_get_property(m_connection, 0, xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64);
+        const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr),
+                                                       &std::free);
+        if (!reply || reply->format != 32)
+            return false;
+        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+        return std::find(states, states + count, wanted) != states + count;
+    }
+
+    // What a window manager sends for Alt+F4 or a caption bar's close button.
+    void requestClose(WId window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(window);
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+} // namespace
+
+class OptionsOnXTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<QWidget> m_main;
+    std::unique_ptr<OptionsPanel> m_panel;
+
+    [[nodiscard]] bool openPanel() {
+        m_panel->openBeside(*m_main);
+        return QTest::qWaitForWindowExposed(m_panel.get());
+    }
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_server = std::make_unique<Server>();
+        QVERIFY(m_server->connected());
+    }
+
+    void init() {
+        m_main = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        m_main->setFixedSize(toPixels(6360), toPixels(6465));
+        m_main->move(toPixels(1050), toPixels(1410));
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        EncodingState state;
+        FillTables(state);
+        m_panel = std::make_unique<OptionsPanel>();
+        m_panel->fill(state);
+    }
+    void cleanup() {
+        m_panel.reset();
+        m_main.reset();
+    }
+
+    void panelOpensOverTheTabOnTheServer() {
+        QVERIFY(openPanel());
+        const QPoint expected(toPixels(1050 + 6000), toPixels(1410 + 3720));
+        QTRY_COMPARE(m_server->place(m_panel->winId()), expected);
+    }
+
+    void panelStaysOffTheTaskBar_data() {
+        QTest::addColumn<int>("openings");
+        QTest::newRow("first opening") << 1;
+        QTest::newRow("opened again after hiding") << 2;
+    }
+    void panelStaysOffTheTaskBar() {
+        QFETCH(int, openings);
+        for (int opening = 1; opening < openings; ++opening) {
+            QVERIFY(openPanel());
+            m_panel->hidePanel();
+        }
+        QVERIFY(openPanel());
+        QTRY_VERIFY(m_server->hasState(m_panel->winId(), "_NET_WM_STATE_SKIP_TASKBAR"));
+    }
+
+    void closeRequestHidesThePanel() {
+        QVERIFY(openPanel());
+        m_panel->bitrateList()->setCurrentRow(9);
+        m_server->requestClose(m_panel->winId());
+        QTRY_VERIFY(m_panel->isHidden());
+        QCOMPARE(m_panel->bitrateList()->currentRow(), 9);
+        QVERIFY(openPanel());
+        QCOMPARE(m_panel->bitrateList()->currentRow(), 9);
+    }
+
+    void aboutBoxOpensAtItsPlaceOffTheTaskBar() {
+        QPointer<AboutBox> box;
+        AboutBox::open(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        QTRY_COMPARE(m_server->place(box->winId()), QPoint(toPixels(4200), toPixels(4680)));
+        QTRY_VERIFY(m_server->hasState(box->winId(), "_NET_WM_STATE_SKIP_TASKBAR"));
+        m_server->requestClose(box->winId());
+        QTRY_VERIFY(box.isNull());
+    }
+};
+
+QTEST_MAIN(OptionsOnXTest)
+#include "options_x11_test.moc"
