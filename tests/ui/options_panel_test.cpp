@@ -83,31 +83,25 @@ private slots:
         QCOMPARE(m_panel->minimumSize(), QSize(toPixels(3840), toPixels(2745)));
         QCOMPARE(m_panel->maximumSize(), m_panel->minimumSize());
         QVERIFY(m_panel->isHidden());
+        QCOMPARE(m_panel->palette().color(QPalette::Window), QColor(Qt::white));
     }
 
     void controls_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("kind");
         QTest::addColumn<QRect>("twips");
-        QTest::newRow("title strip") << "Image1"
-                                     << "vantrel::Picture" << QRect(0, 0, 3840, 360);
-        QTest::newRow("bitrate caption") << "Label1"
-                                         << "QLabel" << QRect(240, 600, 495, 255);
-        QTest::newRow("bitrate list") << "List1"
-                                      << "QListWidget" << QRect(960, 480, 855, 420);
-        QTest::newRow("samplerate caption") << "Label2"
-                                            << "QLabel" << QRect(240, 1200, 975, 255);
-        QTest::newRow("samplerate list") << "List2"
-                                         << "QListWidget" << QRect(1320, 1080, 975, 420);
-        QTest::newRow("bottom strip") << "Image2"
-                                      << "vantrel::Picture" << QRect(-960, 2040, 6480, 720);
-        QTest::newRow("right bar") << "Image3"
-                                   << "vantrel::Picture" << QRect(3495, -285, 360, 6870);
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("title strip") << "Image1" << QRect(0, 0, 3840, 360) << "vantrel::Picture";
+        QTest::newRow("bitrate caption") << "Label1" << QRect(240, 600, 495, 255) << "QLabel";
+        QTest::newRow("bitrate list") << "List1" << QRect(960, 480, 855, 420) << "QListWidget";
+        QTest::newRow("samplerate caption") << "Label2" << QRect(240, 1200, 975, 255) << "QLabel";
+        QTest::newRow("samplerate list") << "List2" << QRect(1320, 1080, 975, 420) << "QListWidget";
+        QTest::newRow("bottom strip") << "Image2" << QRect(-960, 2040, 6480, 720) << "vantrel::Picture";
+        QTest::newRow("right bar") << "Image3" << QRect(3495, -285, 360, 6870) << "vantrel::Picture";
     }
     void controls() {
         QFETCH(QString, name);
-        QFETCH(QString, kind);
         QFETCH(QRect, twips);
+        QFETCH(QString, kind);
         const auto* control = m_panel->findChild<QWidget*>(name);
         QVERIFY(control);
         QVERIFY(control->inherits(kind.toLatin1()));
@@ -171,9 +165,8 @@ private slots:
         QVERIFY(m_panel->samplerateList()->hasFocus());
         QTest::keyClick(m_panel->samplerateList(), Qt::Key_Tab);
         QVERIFY(m_panel->bitrateList()->hasFocus());
-        for (const QWidget* control : m_panel->findChildren<QWidget*>())
-            if (!qobject_cast<const QListWidget*>(control) && control->isWindow() == false &&
-                control->parentWidget() == m_panel.get())
+        for (const QWidget* control : m_panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<const QListWidget*>(control))
                 QCOMPARE(control->focusPolicy(), Qt::NoFocus);
     }
 
