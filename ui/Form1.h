@@ -60,7 +60,7 @@ public:
     QPushButton* command2() const { return m_command2; }
     Picture* picture(const char* name) const;
     OptionsPanel& options() const { return *m_options; }
-    AboutBox* aboutBox() const { return m_about; }
+    AboutBox* aboutBox() const;
 
     // The actions behind the controls, callable the way a click reaches them.
     void StartEncoding();

@@ -1,0 +1,353 @@
+// The main window at work: the picture buttons' looks and clicks, dragging, minimizing, the end of the program,
+// Start, the file choices and Play.
+
+// Mouse events go through the window, so Qt itself picks their receiver: a release away from a pressed picture
+// reaches that picture only through the pointer grab, as it does on screen.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "form1_fixture.h"
+
+#include <ui/AboutBox.h>
+#include <ui/DragStrip.h>
+#include <ui/OptionsPanel.h>
+#include <ui/Picture.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+QStringList ToQt(const std::vector<std::string>& strings) {
+    QStringList list;
+    for (const std::string& text : strings)
+        list << QString::fromStdString(text);
+    return list;
+}
+
+QStringList Flatten(const std::vector<FileFilter>& filters) {
+    QStringList list;
+    for (const FileFilter& filter : filters)
+        list << QString::fromStdString(filter.description) << QString::fromStdString(filter.pattern);
+    return list;
+}
+
+Qt::MouseButtons ButtonsOf(int state) {
+    Qt::MouseButtons buttons;
+    buttons.setFlag(Qt::LeftButton, state & 1);
+    buttons.setFlag(Qt::RightButton, state & 2);
+    buttons.setFlag(Qt::MiddleButton, state & 4);
+    return buttons;
+}
+
+} // namespace
+
+class Form1ActionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1Fixture> m_fixture;
+
+    Form1& form() { return m_fixture->form; }
+    FakeServices& fakes() { return m_fixture->fakes; }
+
+private slots:
+    void init() { m_fixture = std::make_unique<Form1Fixture>(); }
+    void cleanup() { m_fixture.reset(); }
+
+    void looks_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("released");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<Qt::MouseButton>("mouseButton");
+        const struct {
+            const char* role;
+            const char* button;
+            const char* released;
+            const char* pressed;
+        } buttons[] = {{"Quit", "Image14", "Image10", "Image11"},
+                       {"Start", "Image15", "Image12", "Image13"},
+                       {"Play", "Image16", "Image6", "Image7"}};
+        const std::pair<const char*, Qt::MouseButton> mouseButtons[] = {
+            {"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
+        for (const auto& b : buttons)
+            for (const auto& [name, mouseButton] : mouseButtons)
+                QTest::addRow("%s, %s button", b.role, name) << b.button << b.released << b.pressed << mouseButton;
+    }
+
+    void looks() {
+        QFETCH(QString, button);
+        QFETCH(QString, released);
+        QFETCH(QString, pressed);
+        QFETCH(Qt::MouseButton, mouseButton);
+        QVERIFY(m_fixture->open());
+        Picture* picture = form().findChild<Picture*>(button);
+        const qint64 releasedLook = form().findChild<Picture*>(released)->picture().cacheKey();
+        const qint64 pressedLook = form().findChild<Picture*>(pressed)->picture().cacheKey();
+        QCOMPARE(picture->picture().cacheKey(), releasedLook);
+        QList<qint64> lookAtClick;
+        connect(picture, &QAbstractButton::clicked, this, [&] { lookAtClick << picture->picture().cacheKey(); });
+
+        QTest::mousePress(picture, mouseButton);
+        QCOMPARE(picture->picture().cacheKey(), pressedLook);
+        QTest::mouseRelease(picture, mouseButton);
+        QCOMPARE(picture->picture().cacheKey(), releasedLook);
+
+        QCOMPARE(lookAtClick, mouseButton == Qt::LeftButton ? QList<qint64>{releasedLook} : QList<qint64>{});
+        QCOMPARE(form().findChild<Picture*>(released)->picture().cacheKey(), releasedLook);
+        QCOMPARE(form().findChild<Picture*>(pressed)->picture().cacheKey(), pressedLook);
+    }
+
+    void releaseAwayFromThePicture_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QPoint>("release");
+        for (const char* button : {"Image14", "Image15", "Image16"}) {
+            QTest::addRow("%s, released elsewhere on the window", button) << button << QPoint(200, 300);
+            QTest::addRow("%s, released off the window", button) << button << QPoint(-40, 500);
+        }
+    }
+
+    void releaseAwayFromThePicture() {
+        QFETCH(QString, button);
+        QFETCH(QPoint, release);
+        m_fixture->installEncoders();
+        QVERIFY(m_fixture->open());
+        form().text1()->setText(QStringLiteral("/wav/song.wav"));
+        Picture* picture = form().findChild<Picture*>(button);
+        const qint64 releasedLook = picture->picture().cacheKey();
+        QSignalSpy clicks(picture, &QAbstractButton::clicked);
+
+        QTest::mousePress(picture, Qt::LeftButton);
+        QVERIFY(picture->picture().cacheKey() != releasedLook);
+        QTest::mouseMove(&form(), release);
+        QTest::mouseRelease(&form(), Qt::LeftButton, {}, release);
+
+        QCOMPARE(picture->picture().cacheKey(), releasedLook);
+        QCOMPARE(clicks.count(), 0);
+        QVERIFY(fakes().processes.started.empty());
+        QCOMPARE(m_fixture->programEnd.ends, 0);
+        QVERIFY(m_fixture->sound.played.empty());
+    }
+
+    void drag_data() {
+        QTest::addColumn<int>("buttonState");
+        QTest::addColumn<QPoint>("pointer"); // relative to the strip's top-left corner, in pixels
+        QTest::newRow("left, down and right") << 1 << QPoint(30, 10);
+        QTest::newRow("left, up and left past the corner") << 1 << QPoint(-20, -12);
+        QTest::newRow("left, right and up") << 1 << QPoint(45, -3);
+        QTest::newRow("left, at the corner") << 1 << QPoint(0, 0);
+        QTest::newRow("no button") << 0 << QPoint(30, 10);
+        QTest::newRow("right") << 2 << QPoint(30, 10);
+        QTest::newRow("left and right") << 3 << QPoint(30, 10);
+        QTest::newRow("left and middle") << 5 << QPoint(-20, -12);
+    }
+
+    void drag() {
+        QFETCH(int, buttonState);
+        QFETCH(QPoint, pointer);
+        QVERIFY(m_fixture->open());
+        form().options().openBeside(form());
+        QVERIFY(form().options().isVisible());
+        auto* strip = qobject_cast<DragStrip*>(form().picture("Image2"));
+        const QPoint before = form().pos();
+        const QPoint global = strip->mapToGlobal(pointer);
+
+        QMouseEvent move(QEvent::MouseMove, pointer, global, Qt::NoButton, ButtonsOf(buttonState), Qt::NoModifier);
+        QApplication::sendEvent(strip, &move);
+
+        if (buttonState == 1) {
+            QCOMPARE(form().pos(), before + pointer);
+            QCOMPARE(strip->mapToGlobal(QPoint(0, 0)), global);
+            QVERIFY(!form().options().isVisible());
+        } else {
+            QCOMPARE(form().pos(), before);
+            QVERIFY(form().options().isVisible());
+        }
+    }
+
+    void minimize() {
+        QVERIFY(m_fixture->open());
+        form().options().openBeside(form());
+        QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
+        QVERIFY(form().aboutBox());
+        const QPoint before = form().pos();
+        Picture* mark = form().picture("MinButt");
+
+        // The mark lies on the drag strip; moving while pressing it must not drag.
+        QTest::mousePress(mark, Qt::LeftButton);
+        QTest::mouseMove(mark, mark->rect().center() + QPoint(2, 1));
+        QTest::mouseRelease(mark, Qt::LeftButton, {}, mark->rect().center() + QPoint(2, 1));
+
+        QTRY_VERIFY(form().isMinimized());
+        QVERIFY(!form().options().isVisible());
+        QVERIFY(form().aboutBox()->isVisible());
+        form().showNormal();
+        QTRY_VERIFY(!form().isMinimized());
+        QCOMPARE(form().pos(), before);
+        QVERIFY(!form().options().isVisible());
+    }
+
+    void terminate_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("tompg");
+        QTest::addColumn<QString>("saved");
+        for (const char* how : {"Quit picture", "close mark", "close request"}) {
+            QTest::addRow("%s, L3ENC chosen", how) << how << false << "L3ENC";
+            QTest::addRow("%s, TOMPG chosen", how) << how << true << "TOMPG";
+        }
+    }
+
+    void terminate() {
+        QFETCH(QString, how);
+        QFETCH(bool, tompg);
+        QFETCH(QString, saved);
+        QVERIFY(m_fixture->open());
+        if (tompg)
+            QTest::mouseClick(form().option2(), Qt::LeftButton);
+        form().options().openBeside(form());
+        QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
+
+        if (how == QLatin1String("Quit picture"))
+            QTest::mouseClick(form().picture("Image14"), Qt::LeftButton);
+        else if (how == QLatin1String("close mark"))
+            QTest::mouseClick(form().picture("CloseButt"), Qt::LeftButton);
+        else
+            form().close();
+
+        QCOMPARE(m_fixture->programEnd.ends, 1);
+        QCOMPARE(fakes().settings.writes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(fakes().settings.writes[0].first), QStringLiteral("DefaultEncoder"));
+        QCOMPARE(QString::fromStdString(fakes().settings.writes[0].second), saved);
+    }
+
+    void startUsesTheShownFields_data() {
+        QTest::addColumn<bool>("tompg");
+        QTest::addColumn<int>("bitrateRow");
+        QTest::addColumn<QStringList>("argv");
+        QTest::newRow("L3ENC, default bitrate")
+            << false << 15
+            << QStringList{"/enc/l3enc", "/wav/my song.wav", "/out/x.mp3", "-br", "128000", "-sr", "44100"};
+        QTest::newRow("L3ENC, bitrate picked in the panel")
+            << false << 19
+            << QStringList{"/enc/l3enc", "/wav/my song.wav", "/out/x.mp3", "-br", "160000", "-sr", "44100"};
+        QTest::newRow("TOMPG") << true << 15 << QStringList{"/enc/tompg", "/wav/my song.wav", "/out/x.mp3", "-B64"};
+    }
+
+    void startUsesTheShownFields() {
+        QFETCH(bool, tompg);
+        QFETCH(int, bitrateRow);
+        QFETCH(QStringList, argv);
+        m_fixture->installEncoders();
+        QVERIFY(m_fixture->open());
+        QTest::keyClicks(form().text1(), QStringLiteral("/wav/my song.wav"));
+        QTest::keyClicks(form().text2(), QStringLiteral("/out/x.mp3"));
+        if (tompg)
+            QTest::mouseClick(form().option2(), Qt::LeftButton);
+        form().options().bitrateList()->setCurrentRow(bitrateRow);
+
+        QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
+
+        QCOMPARE(fakes().processes.started.size(), size_t(1));
+        QCOMPARE(ToQt(fakes().processes.started[0]), argv);
+        QVERIFY(fakes().chooser.calls.empty());
+    }
+
+    void refusalsAreReported_data() {
+        QTest::addColumn<bool>("launchRefused");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("launch refused") << true << "/out/x.mp3";
+        QTest::newRow("output names the input") << false << "/wav/song.wav";
+    }
+
+    void refusalsAreReported() {
+        QFETCH(bool, launchRefused);
+        QFETCH(QString, output);
+        m_fixture->installEncoders();
+        if (launchRefused)
+            fakes().processes.result = {false, "Permission denied"};
+        QVERIFY(m_fixture->open());
+        form().text1()->setText(QStringLiteral("/wav/song.wav"));
+        form().text2()->setText(output);
+
+        QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
+
+        QCOMPARE(fakes().reporter.lines.size(), size_t(1));
+        QCOMPARE(m_fixture->programEnd.ends, 0);
+        QVERIFY(form().isVisible());
+    }
+
+    void fileChoices_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("input");     // the input choice, or else the output choice
+        QTest::addColumn<QString>("answer"); // empty: the user cancels
+        QTest::addColumn<QString>("text1");
+        QTest::addColumn<QString>("text2");
+        auto row = [](const char* name, const char* control, bool input, const char* answer, const char* text1,
+                      const char* text2) { QTest::newRow(name) << control << input << answer << text1 << text2; };
+        // Before each choice Text1 holds /typed/in.wav and Text2 /typed/out.mp3.
+        row("input by its caption", "Image3", true, "/music/song.wav", "/music/song.wav", "/music/song.mp3");
+        row("input by its button", "Command1", true, "/music/song.wav", "/music/song.wav", "/music/song.mp3");
+        row("input under All files", "Image3", true, "/music/song.aiff", "/music/song.aiff", "/music/song.amp3");
+        row("input cancelled", "Command1", true, "", "/typed/in.wav", "/typed/out.mp3");
+        row("output by its caption", "Image4", false, "/out/new.mp3", "/typed/in.wav", "/out/new.mp3");
+        row("output by its button", "Command2", false, "/out/new", "/typed/in.wav", "/out/new");
+        row("output cancelled", "Image4", false, "", "/typed/in.wav", "/typed/out.mp3");
+    }
+
+    void fileChoices() {
+        QFETCH(QString, control);
+        QFETCH(bool, input);
+        QFETCH(QString, answer);
+        QFETCH(QString, text1);
+        QFETCH(QString, text2);
+        QVERIFY(m_fixture->open());
+        QTest::keyClicks(form().text1(), QStringLiteral("/typed/in.wav"));
+        QTest::keyClicks(form().text2(), QStringLiteral("/typed/out.mp3"));
+        fakes().chooser.answers = {answer.toStdString()};
+
+        QTest::mouseClick(form().findChild<QWidget*>(control), Qt::LeftButton);
+
+        QCOMPARE(fakes().chooser.calls.size(), size_t(1));
+        const ChooserCall& call = fakes().chooser.calls[0];
+        if (input) {
+            QCOMPARE(QString::fromStdString(call.title), QStringLiteral("Select Inputfile"));
+            QCOMPARE(Flatten(call.filters), (QStringList{"Wave Audio (*.wav)", "*.wav", "All files", "*.*"}));
+        } else {
+            QCOMPARE(QString::fromStdString(call.title), QStringLiteral("Select Outputfile"));
+            QCOMPARE(Flatten(call.filters), (QStringList{"MPEG Audio Layer 3 (*.mp3)", "*.mp3", "All files", "*.*"}));
+        }
+        QCOMPARE(QString::fromStdString(call.fileName), QString());
+        QCOMPARE(form().text1()->text(), text1);
+        QCOMPARE(form().text2()->text(), text2);
+    }
+
+    void playHandsTheInputToTheSoundService() {
+        fakes().files.files = {"/wav/my song.wav"};
+        QVERIFY(m_fixture->open());
+        QTest::keyClicks(form().text1(), QStringLiteral("/wav/my song.wav"));
+        QTest::mouseClick(form().picture("Image16"), Qt::LeftButton);
+        QCOMPARE(m_fixture->sound.played.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(m_fixture->sound.played[0].first), QStringLiteral("/wav/my song.wav"));
+        QCOMPARE(m_fixture->sound.played[0].second, false);
+    }
+
+    void tabAndLogoOpenTheirWindows() {
+        QVERIFY(m_fixture->open());
+        QTest::mouseClick(form().picture("Image9"), Qt::LeftButton);
+        QTRY_VERIFY(form().options().isVisible());
+        QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
+        QVERIFY(form().aboutBox());
+        QTRY_VERIFY(form().aboutBox()->isVisible());
+    }
+};
+
+QTEST_MAIN(Form1ActionsTest)
+#include "form1_actions_test.moc"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <preview/PlayWave.h>
+#include <tests/core/FakeServices.h>
+#include <ui/Form1.h>
+
+#include <QtTest>
+
+#include <utility>
+
+namespace vantrel::test {
+
+struct FakeSound : SoundService {
+    std::vector<std::pair<std::string, bool>> played; // path, wait
+    void playFile(const std::string& path, bool wait) override { played.emplace_back(path, wait); }
+};
+
+struct FakeProgramEnd : ProgramEnd {
+    int ends = 0;
+    void end() override { ++ends; }
+};
+
+// A text value as the settings store gives it back: with its terminating NUL.
+inline RegValue Stored(const std::string& text) {
+    return text + '\0';
+}
+
+// A main window over fake services, as the program builds it before start-up.
+struct Form1Fixture {
+    FakeServices fakes;
+    FakeSound sound;
+    FakeProgramEnd programEnd;
+    Form1 form{Form1Services{fakes.files, fakes.chooser, fakes.settings, fakes.settings, fakes.processes,
+                             fakes.reporter, sound, programEnd}};
+
+    // Start-up and the first show, as the program runs them.
+    [[nodiscard]] bool open() {
+        form.Load();
+        form.show();
+        return QTest::qWaitForWindowExposed(&form);
+    }
+
+    // Both encoders stored and present, so a Start launches at once; /wav/song.wav exists too.
+    void installEncoders() {
+        fakes.settings.stored["L3EncPath"] = Stored("/enc/l3enc");
+        fakes.settings.stored["TOMPGPath"] = Stored("/enc/tompg");
+        fakes.files.files = {"/enc/l3enc", "/enc/tompg", "/wav/song.wav"};
+    }
+};
+
+} // namespace vantrel::test

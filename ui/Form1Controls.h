@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Twips.h"
+
+#include <span>
+
+class QWidget;
+
+namespace vantrel {
+
+enum class ControlKind { Picture, PictureButton, DragStrip, StoragePicture, Label, TextBox, PushButton, OptionButton };
+
+struct Form1Control {
+    ControlPlace place;
+    ControlKind kind;
+    const char* content;        // the picture's name, or the caption or text
+    const char* accessibleName; // pictures that act as buttons have one for screen readers
+};
+
+// The main window's own place on the screen and its size.
+extern const ControlPlace Form1Place;
+
+// Every control of the main window. The rows run from the bottom of the stacking order to its top, since a later
+// child lies above an earlier one; the controls that take the focus come in focus order.
+std::span<const Form1Control> Form1Controls();
+
+// Creates the controls on `form` in table order, each at its place with its row's name as object name.
+void BuildControls(QWidget& form, std::span<const Form1Control> controls);
+
+} // namespace vantrel
