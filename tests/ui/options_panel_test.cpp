@@ -77,7 +77,6 @@ private slots:
     void window() {
         QCOMPARE(m_panel->objectName(), QStringLiteral("Options"));
         QVERIFY(m_panel->isWindow());
-        QVERIFY(!m_panel->parentWidget());
         QVERIFY(m_panel->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(m_panel->windowType(), Qt::Tool);
         QCOMPARE(m_panel->minimumSize(), QSize(toPixels(3840), toPixels(2745)));

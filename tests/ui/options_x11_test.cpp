@@ -108,7 +108,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         EncodingState state;
         FillTables(state);
-        m_panel = std::make_unique<OptionsPanel>();
+        // As the main window makes it: its own window, with the main window as its parent.
+        m_panel = std::make_unique<OptionsPanel>(m_main.get());
         m_panel->fill(state);
     }
     void cleanup() {
@@ -116,10 +117,14 @@ private slots:
         m_main.reset();
     }
 
+    // A window of its own: it stays where it opened when the main window moves.
     void panelOpensOverTheTabOnTheServer() {
         QVERIFY(openPanel());
         const QPoint expected(toPixels(1050 + 6000), toPixels(1410 + 3720));
         QTRY_COMPARE(m_server->place(m_panel->winId()), expected);
+        m_main->move(m_main->pos() + QPoint(50, 30));
+        QTRY_COMPARE(m_server->place(m_main->winId()), QPoint(toPixels(1050) + 50, toPixels(1410) + 30));
+        QCOMPARE(m_server->place(m_panel->winId()), expected);
     }
 
     void panelStaysOffTheTaskBar_data() {
