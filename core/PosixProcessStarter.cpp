@@ -100,14 +100,15 @@ LaunchResult PosixProcessStarter::start(const std::vector<std::string>& argv) {
 
     ::close(setup.errorPipe[1]);
     setup.errorPipe[1] = -1;
-    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    // The write end closes on a successful exec; otherwise the child sends its errno first.
+    // The write end closes on a successful exec; otherwise a child sends its errno first. Waiting here before
+    // reaping the middle child, which has ended by then, saves the parent one wake-up.
     int childError = 0;
     ssize_t got = 0;
     do {
         got = ::read(setup.errorPipe[0], &childError, sizeof childError);
     } while (got < 0 && errno == EINTR);
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
     CloseAll(setup);
     if (got == sizeof childError) {
         return Refused(childError);
