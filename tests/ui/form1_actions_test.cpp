@@ -19,8 +19,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <memory>
-
 using namespace vantrel;
 using namespace vantrel::test;
 
@@ -50,19 +48,10 @@ Qt::MouseButtons ButtonsOf(int state) {
 
 } // namespace
 
-class Form1ActionsTest : public QObject {
+class Form1ActionsTest : public Form1TestCase {
     Q_OBJECT
 
-private:
-    std::unique_ptr<Form1Fixture> m_fixture;
-
-    Form1& form() { return m_fixture->form; }
-    FakeServices& fakes() { return m_fixture->fakes; }
-
 private slots:
-    void init() { m_fixture = std::make_unique<Form1Fixture>(); }
-    void cleanup() { m_fixture.reset(); }
-
     void looks_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("released");

@@ -9,24 +9,13 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include <memory>
-
 using namespace vantrel;
 using namespace vantrel::test;
 
-class Form1ControlsTest : public QObject {
+class Form1ControlsTest : public Form1TestCase {
     Q_OBJECT
 
-private:
-    std::unique_ptr<Form1Fixture> m_fixture;
-
-    Form1& form() { return m_fixture->form; }
-    FakeServices& fakes() { return m_fixture->fakes; }
-
 private slots:
-    void init() { m_fixture = std::make_unique<Form1Fixture>(); }
-    void cleanup() { m_fixture.reset(); }
-
     void controls_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QRect>("pixels");

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <memory>
 #include <utility>
 
 namespace vantrel::test {
@@ -46,6 +47,21 @@ struct Form1Fixture {
         fakes.settings.stored["TOMPGPath"] = Stored("/enc/tompg");
         fakes.files.files = {"/enc/l3enc", "/enc/tompg", "/wav/song.wav"};
     }
+};
+
+// Each test function gets a main window of its own.
+class Form1TestCase : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<Form1Fixture> m_fixture;
+
+    Form1& form() { return m_fixture->form; }
+    FakeServices& fakes() { return m_fixture->fakes; }
+
+private slots:
+    void init() { m_fixture = std::make_unique<Form1Fixture>(); }
+    void cleanup() { m_fixture.reset(); }
 };
 
 } // namespace vantrel::test

@@ -11,8 +11,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <memory>
-
 using namespace vantrel;
 using namespace vantrel::test;
 
@@ -43,13 +41,8 @@ QStringList MoveTo(QPoint place) {
 
 } // namespace
 
-class Form1OnXTest : public QObject {
+class Form1OnXTest : public Form1TestCase {
     Q_OBJECT
-
-private:
-    std::unique_ptr<Form1Fixture> m_fixture;
-
-    Form1& form() { return m_fixture->form; }
 
 private slots:
     void initTestCase() {
@@ -58,8 +51,6 @@ private slots:
         // server fixed before the window followed the one before, is what happens when a drag outruns the window.
         QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     }
-    void init() { m_fixture = std::make_unique<Form1Fixture>(); }
-    void cleanup() { m_fixture.reset(); }
 
     void placeAndSizeOnTheServer() {
         QVERIFY(m_fixture->open());
