@@ -1,0 +1,65 @@
+#include "Interactive.h"
+
+#include "Form1.h"
+#include "GuiApplication.h"
+#include "MessageBoxReporter.h"
+#include "QtFileChooser.h"
+
+#include <core/PosixFileSystem.h>
+#include <core/PosixProcessStarter.h>
+#include <core/RegistrySettings.h>
+#include <preview/SdlSoundService.h>
+#include <settings/RegistryStore.h>
+
+#include <QApplication>
+
+namespace vantrel {
+
+namespace {
+
+// The file dialog and the message box open over the main window, which is made after the services it is given.
+class WindowDialogs : public FileChooser, public Reporter {
+public:
+    void setWindow(QWidget& window) { m_window = &window; }
+
+    std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
+                           const std::string& fileName) override {
+        return QtFileChooser(m_window).chooseFile(title, filters, fileName);
+    }
+    void report(const std::string& message) override { MessageBoxReporter(m_window).report(message); }
+
+private:
+    QWidget* m_window = nullptr;
+};
+
+// Nothing may run after the end: every window goes at once and the event loop stops, without close events that
+// would run the main window's end a second time.
+class QtProgramEnd : public ProgramEnd {
+public:
+    void end() override {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        QCoreApplication::exit(0);
+    }
+};
+
+} // namespace
+
+int RunInteractive(int argc, char** argv) {
+    const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+    PosixFileSystem files;
+    WindowDialogs dialogs;
+    RegistryStore store(DefaultStorePath());
+    RegistrySettings settings(store);
+    PosixProcessStarter processes;
+    SdlSoundService sound;
+    QtProgramEnd programEnd;
+
+    Form1 form(Form1Services{files, dialogs, settings, settings, processes, dialogs, sound, programEnd});
+    dialogs.setWindow(form);
+    form.Load();
+    form.show();
+    return QApplication::exec();
+}
+
+} // namespace vantrel
