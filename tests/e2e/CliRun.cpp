@@ -116,12 +116,14 @@ std::vector<std::string> CliHome::environment(const std::vector<std::string>& ex
     return result;
 }
 
-ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+std::string ProgramPath() {
+    return VANTREL_PROGRAM;
+}
+
+ProgramRun::ProgramRun(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                        const std::string& scratch)
     : errorsPath_(scratch + "/stderr") {
-    std::vector<std::string> argv{VANTREL_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid_ = Spawn(argv, environment, scratch + "/stdout", errorsPath_);
+    pid_ = Spawn(command, environment, scratch + "/stdout", errorsPath_);
 }
 
 Finished ProgramRun::wait(std::chrono::milliseconds timeout) {
@@ -132,7 +134,9 @@ Finished ProgramRun::wait(std::chrono::milliseconds timeout) {
 
 Finished RunProgram(const std::vector<std::string>& arguments, const CliHome& home,
                     const std::vector<std::string>& extraEnvironment) {
-    return ProgramRun(arguments, home.environment(extraEnvironment), home.root()).wait();
+    std::vector<std::string> command{ProgramPath()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return ProgramRun(command, home.environment(extraEnvironment), home.root()).wait();
 }
 
 std::string Capture(const std::vector<std::string>& command, const std::vector<std::string>& environment, int* status) {

@@ -36,10 +36,14 @@ struct Finished {
     std::string errors; // what it wrote to stderr
 };
 
-// Starts the program with these arguments and environment, its stdin /dev/null and its stderr caught.
+// The program under test, build/vantrel.
+std::string ProgramPath();
+
+// Starts a command (the program and its arguments) with this environment, its stdin /dev/null and its stderr
+// caught in the scratch folder.
 class ProgramRun {
 public:
-    ProgramRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+    ProgramRun(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                const std::string& scratch);
     Finished wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
@@ -48,6 +52,7 @@ private:
     std::string errorsPath_;
 };
 
+// Runs the program with these arguments to its end.
 Finished RunProgram(const std::vector<std::string>& arguments, const CliHome& home,
                     const std::vector<std::string>& extraEnvironment = {});
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +116,28 @@ TEST_F(CommandLineMode, OutputNamingTheInputIsRefused) {
                               " is the input file, and encoding would overwrite it.\n");
     EXPECT_TRUE(test::WaitForRecords(home.records(), 1, std::chrono::milliseconds(0)).empty());
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
+}
+
+// Command-line mode must not need the window module at all; a window does, and its absence is said in one line.
+TEST_F(CommandLineMode, ProgramWithoutTheWindowModule) {
+    const std::string program = inWork("vantrel");
+    std::filesystem::copy_file(test::ProgramPath(), program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    home.store("L3EncPath", Encoder);
+
+    const test::Finished encoding =
+        test::ProgramRun({program, inWork("SONG.WAV")}, home.environment(), home.root()).wait();
+    const test::Finished window = test::ProgramRun({program}, home.environment(), home.root()).wait();
+
+    ASSERT_TRUE(encoding.ended);
+    EXPECT_EQ(encoding.status, 0) << encoding.errors;
+    EXPECT_EQ(test::WaitForRecords(home.records(), 1).size(), 1U);
+    ASSERT_TRUE(window.ended);
+    EXPECT_NE(window.status, 0);
+    EXPECT_EQ(
+        window.errors.rfind("vantrel: cannot open the main window: the window module vantrel-gui.so is missing", 0), 0U)
+        << window.errors;
+    EXPECT_EQ(std::count(window.errors.begin(), window.errors.end(), '\n'), 1);
 }
 
 struct RefusalCase {

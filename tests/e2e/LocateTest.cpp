@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(LocateDialog, ChosenProgramIsStoredAndStarted) {
-    test::ProgramRun run({input}, environment, home.root());
+    test::ProgramRun run({test::ProgramPath(), input}, environment, home.root());
     const std::string window = waitForWindow("Where is L3ENC.EXE?");
     ASSERT_FALSE(window.empty()) << run.wait(std::chrono::seconds(1)).errors;
 
@@ -82,7 +82,7 @@ TEST_F(LocateDialog, ChosenProgramIsStoredAndStarted) {
 }
 
 TEST_F(LocateDialog, CancelStartsAndStoresNothingAndStillSavesTheChoice) {
-    test::ProgramRun run({input}, environment, home.root());
+    test::ProgramRun run({test::ProgramPath(), input}, environment, home.root());
     const std::string window = waitForWindow("Where is L3ENC.EXE?");
     ASSERT_FALSE(window.empty()) << run.wait(std::chrono::seconds(1)).errors;
 
