@@ -1,0 +1,84 @@
+#include <ui/GuiApplication.h>
+
+#include <QTest>
+
+using vantrel::makeApplication;
+using vantrel::preferXcbPlatform;
+
+class ChooserApplicationTest : public QObject {
+    Q_OBJECT
+public:
+    explicit ChooserApplicationTest(QByteArray platformAtStart)
+        : m_platformAtStart(std::move(platformAtStart)) {}
+
+private slots:
+    void keepsThePlatformTheUserChose();
+    void namesTheApplication();
+    void reusesTheApplicationThatExists();
+    void prefersXcbWhenNoPlatformIsChosen_data();
+    void prefersXcbWhenNoPlatformIsChosen();
+    void cleanup();
+
+private:
+    QByteArray m_platformAtStart;
+};
+
+// ctest runs this under the offscreen platform, chosen the way a user chooses one.
+void ChooserApplicationTest::keepsThePlatformTheUserChose() {
+    QCOMPARE(m_platformAtStart, QByteArray("offscreen"));
+    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+}
+
+void ChooserApplicationTest::namesTheApplication() {
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Vantrel"));
+}
+
+void ChooserApplicationTest::reusesTheApplicationThatExists() {
+    int argc = 1;
+    char name[] = "again";
+    char* argv[] = {name, nullptr};
+    QVERIFY(!makeApplication(argc, argv));
+}
+
+void ChooserApplicationTest::prefersXcbWhenNoPlatformIsChosen_data() {
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("used");
+
+    QTest::newRow("unset") << false << QByteArray() << QByteArray("xcb;wayland");
+    QTest::newRow("empty") << true << QByteArray() << QByteArray("xcb;wayland");
+    QTest::newRow("wayland chosen") << true << QByteArray("wayland") << QByteArray("wayland");
+    QTest::newRow("offscreen chosen") << true << QByteArray("offscreen") << QByteArray("offscreen");
+    QTest::newRow("xcb chosen") << true << QByteArray("xcb") << QByteArray("xcb");
+}
+
+void ChooserApplicationTest::prefersXcbWhenNoPlatformIsChosen() {
+    QFETCH(bool, set);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, used);
+    if (set)
+        qputenv("QT_QPA_PLATFORM", chosen);
+    else
+        qunsetenv("QT_QPA_PLATFORM");
+
+    preferXcbPlatform();
+
+    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), used);
+}
+
+void ChooserApplicationTest::cleanup() {
+    qputenv("QT_QPA_PLATFORM", m_platformAtStart);
+}
+
+// The application object is the one under test, so it is made here rather than by QTEST_MAIN.
+int main(int argc, char** argv) {
+    const QByteArray platformAtStart = qgetenv("QT_QPA_PLATFORM");
+    const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+    if (!application)
+        return 1;
+    ChooserApplicationTest test(platformAtStart);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "chooser_application_test.moc"

@@ -1,0 +1,295 @@
+#include <ui/MessageBoxReporter.h>
+#include <ui/QtFileChooser.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using vantrel::FileEntryProxy;
+using vantrel::FileFilter;
+using vantrel::QtFileChooser;
+
+namespace {
+
+const std::vector<FileFilter> inputFilters{{"Wave Audio (*.wav)", "*.wav"}, {"All files", "*.*"}};
+const std::vector<FileFilter> outputFilters{{"MPEG Audio Layer 3 (*.mp3)", "*.mp3"}, {"All files", "*.*"}};
+
+// Answers the modal windows that the code under test opens and waits in, from the event loop it runs: the file
+// dialog with `answer`, every message box with its default button after noting its title and text. A file dialog still
+// open after its answer is cancelled, so that a failed check never leaves the test waiting.
+class Answerer : public QObject {
+public:
+    explicit Answerer(std::function<void(QFileDialog&)> answer = {})
+        : m_answer(std::move(answer)) {
+        connect(&m_poll, &QTimer::timeout, this, &Answerer::answerWhatIsOpen);
+        m_poll.start(10);
+    }
+
+    QStringList messageBoxes; // "title: text"
+
+private:
+    void answerWhatIsOpen() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messageBoxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            QAbstractButton* answer = box->defaultButton();
+            (answer ? answer : box->buttons().value(0))->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || m_answering)
+            return;
+        m_answering = true;
+        // From the event loop, not from within this timer's handler: Qt fires no timer again while its handler runs,
+        // and a message box that the answer opens must still be seen.
+        QMetaObject::invokeMethod(
+            this,
+            [this, dialog] {
+                if (m_answer)
+                    m_answer(*dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
+                m_answering = false;
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::function<void(QFileDialog&)> m_answer;
+    QTimer m_poll;
+    bool m_answering = false;
+};
+
+void typeAndOpen(QFileDialog& dialog, const QString& name) {
+    auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    fileName->setText(name);
+    QTest::keyClick(fileName, Qt::Key_Return);
+}
+
+QComboBox* entryBox(QFileDialog& dialog) {
+    return dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+}
+
+QStringList comboEntries(QComboBox& box) {
+    QStringList entries;
+    for (int i = 0; i < box.count(); ++i)
+        entries << box.itemText(i);
+    return entries;
+}
+
+QStringList listedNames(const QAbstractProxyModel& proxy, const QFileSystemModel& files, const QString& folder) {
+    const QModelIndex parent = proxy.mapFromSource(files.index(folder));
+    QStringList names;
+    for (int row = 0; row < proxy.rowCount(parent); ++row)
+        names << proxy.index(row, 0, parent).data().toString();
+    names.sort();
+    return names;
+}
+
+QStringList listedInDialog(QFileDialog& dialog) {
+    const auto& proxy = *dialog.proxyModel();
+    return listedNames(proxy, *qobject_cast<const QFileSystemModel*>(proxy.sourceModel()), dialog.directory().path());
+}
+
+} // namespace
+
+class ChooserDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensAsAsked();
+    void returnsTheChosenPath_data();
+    void returnsTheChosenPath();
+    void opensEmptyInTheCurrentFolderAgain();
+    void hidesFilesOutsideTheEntry_data();
+    void hidesFilesOutsideTheEntry();
+    void followsTheSelectedEntry();
+    void reportsInAWarningBox();
+
+private:
+    QString m_startFolder;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_here; // the current folder during a test: a fresh one holding the files below
+};
+
+void ChooserDialogTest::initTestCase() {
+    // Qt keeps the file dialog's last folder in its own settings; the test's must not touch the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    m_startFolder = QDir::currentPath();
+}
+
+void ChooserDialogTest::init() {
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    const QDir folder(m_folder->path());
+    for (const char* name : {"SONG.WAV", "a.wav", "noext", "tool.EXE", "script", "song.mp3", "sub/inner.wav"}) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QVERIFY(folder.mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("script")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir::setCurrent(folder.path()));
+    m_here = QDir::currentPath();
+}
+
+void ChooserDialogTest::cleanup() {
+    QDir::setCurrent(m_startFolder);
+    m_folder.reset();
+}
+
+void ChooserDialogTest::opensAsAsked() {
+    QWidget mainWindow;
+    QtFileChooser chooser(&mainWindow);
+    QString title;
+    QStringList entries;
+    int selectedEntry = -1;
+    QString name = QStringLiteral("not looked at");
+    QString folder;
+    QWidget* parent = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    Answerer answerer([&](QFileDialog& dialog) {
+        title = dialog.windowTitle();
+        entries = comboEntries(*entryBox(dialog));
+        selectedEntry = entryBox(dialog)->currentIndex();
+        name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        folder = dialog.directory().path();
+        parent = dialog.parentWidget();
+        modality = dialog.windowModality();
+    });
+
+    const std::string chosen = chooser.chooseFile("Select Outputfile", outputFilters, "");
+
+    QCOMPARE(chosen, std::string());
+    QCOMPARE(title, QStringLiteral("Select Outputfile"));
+    QCOMPARE(entries, QStringList({QStringLiteral("MPEG Audio Layer 3 (*.mp3)"), QStringLiteral("All files")}));
+    QCOMPARE(selectedEntry, 0);
+    QCOMPARE(name, QString());
+    QCOMPARE(folder, m_here);
+    QCOMPARE(parent, &mainWindow);
+    // The modeless Options panel is a window of its own: it must wait too.
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(answerer.messageBoxes, QStringList());
+}
+
+void ChooserDialogTest::returnsTheChosenPath_data() {
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("existing file, no question about overwriting") << "a.wav";
+    QTest::newRow("file that does not exist yet") << "new.mp3";
+    QTest::newRow("no suffix added") << "song";
+    QTest::newRow("name with spaces") << "my song.mp3";
+    QTest::newRow("file in a subfolder") << "sub/inner.wav";
+    QTest::newRow("new file in a subfolder") << "sub/new.mp3";
+}
+
+void ChooserDialogTest::returnsTheChosenPath() {
+    QFETCH(QString, typed);
+    QtFileChooser chooser;
+    Answerer answerer([&](QFileDialog& dialog) { typeAndOpen(dialog, typed); });
+
+    const std::string path = chooser.chooseFile("Select Outputfile", outputFilters, "");
+
+    QCOMPARE(QString::fromStdString(path), QDir(m_here).filePath(typed));
+    QCOMPARE(answerer.messageBoxes, QStringList());
+}
+
+void ChooserDialogTest::opensEmptyInTheCurrentFolderAgain() {
+    QtFileChooser chooser;
+    const QString sub = QDir(m_here).filePath(QStringLiteral("sub"));
+    {
+        Answerer elsewhere([&](QFileDialog& dialog) {
+            QTest::keyClick(entryBox(dialog), Qt::Key_Down);
+            dialog.setDirectory(sub);
+            typeAndOpen(dialog, QStringLiteral("inner.wav"));
+        });
+        QCOMPARE(QString::fromStdString(chooser.chooseFile("Select Inputfile", inputFilters, "")),
+                 QDir(sub).filePath(QStringLiteral("inner.wav")));
+    }
+    int selectedEntry = -1;
+    QString name = QStringLiteral("not looked at");
+    QString folder;
+    Answerer again([&](QFileDialog& dialog) {
+        selectedEntry = entryBox(dialog)->currentIndex();
+        name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        folder = dialog.directory().path();
+    });
+
+    QCOMPARE(chooser.chooseFile("Select Inputfile", inputFilters, ""), std::string());
+    QCOMPARE(selectedEntry, 0);
+    QCOMPARE(name, QString());
+    QCOMPARE(folder, m_here);
+}
+
+void ChooserDialogTest::hidesFilesOutsideTheEntry_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("wave files in any case") << "*.wav" << QStringList{"SONG.WAV", "a.wav", "sub"};
+    QTest::newRow("all files, also without a dot")
+        << "*.*" << QStringList{"SONG.WAV", "a.wav", "noext", "script", "song.mp3", "sub", "tool.EXE"};
+    QTest::newRow("programs: .exe in any case and executables") << "*.exe" << QStringList{"script", "sub", "tool.EXE"};
+    QTest::newRow("mp3 files") << "*.mp3" << QStringList{"song.mp3", "sub"};
+}
+
+void ChooserDialogTest::hidesFilesOutsideTheEntry() {
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, listed);
+    QFileSystemModel files;
+    files.setRootPath(m_here);
+    FileEntryProxy entry;
+    entry.setSourceModel(&files);
+
+    entry.setPattern(pattern.toStdString());
+
+    // The model reads the folder in a thread of its own; the hidden files are known once all of them have come.
+    QTRY_COMPARE(files.rowCount(files.index(m_here)), 7);
+    QTRY_COMPARE(listedNames(entry, files, m_here), listed);
+}
+
+void ChooserDialogTest::followsTheSelectedEntry() {
+    QtFileChooser chooser;
+    const QStringList waveFiles{"SONG.WAV", "a.wav", "sub"};
+    const QStringList allFiles{"SONG.WAV", "a.wav", "noext", "script", "song.mp3", "sub", "tool.EXE"};
+    bool firstEntryListed = false;
+    bool secondEntryListed = false;
+    QStringList listed;
+    Answerer answerer([&](QFileDialog& dialog) {
+        firstEntryListed = QTest::qWaitFor([&] { return listedInDialog(dialog) == waveFiles; });
+        QTest::keyClick(entryBox(dialog), Qt::Key_Down);
+        secondEntryListed = QTest::qWaitFor([&] { return listedInDialog(dialog) == allFiles; });
+        listed = listedInDialog(dialog);
+    });
+
+    chooser.chooseFile("Select Inputfile", inputFilters, "");
+
+    QVERIFY(firstEntryListed);
+    QVERIFY2(secondEntryListed, qPrintable(listed.join(u' ')));
+}
+
+void ChooserDialogTest::reportsInAWarningBox() {
+    QWidget mainWindow;
+    vantrel::MessageBoxReporter reporter(&mainWindow);
+    Answerer answerer;
+
+    reporter.report("Cannot start /enc/l3enc: No such file or directory");
+
+    QCOMPARE(answerer.messageBoxes,
+             QStringList{QStringLiteral("Vantrel: Cannot start /enc/l3enc: No such file or directory")});
+}
+
+QTEST_MAIN(ChooserDialogTest)
+#include "chooser_dialog_test.moc"
