@@ -2,9 +2,14 @@
 // command-line mode starts without Qt.
 
 #include "GuiApplication.h"
+#include "Interactive.h"
 #include "QtFileChooser.h"
 
 #define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
+
+VANTREL_EXPORT int vantrel_run_window(int argc, char** argv) {
+    return vantrel::RunInteractive(argc, argv);
+}
 
 // The locate dialog of command-line mode. The application object is made once and never destroyed: the caller may
 // ask again, and tearing Qt down from the exit handlers, after main has returned, is not safe.
