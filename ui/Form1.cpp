@@ -58,6 +58,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     m_option2 = findChild<QRadioButton*>(QStringLiteral("Option2"));
     m_command1 = findChild<QPushButton*>(QStringLiteral("Command1"));
     m_command2 = findChild<QPushButton*>(QStringLiteral("Command2"));
+    FitEncoderChoice(*m_option1, *m_option2);
     m_option1->setChecked(true);
     // Tab enters the encoder choice at the chosen button, as one stop; Qt would enter at the first one.
     for (QRadioButton* option : {m_option1, m_option2})

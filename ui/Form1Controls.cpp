@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace vantrel {
 
 const ControlPlace Form1Place{"Form1", 1050, 1410, 6360, 6465};
@@ -40,7 +42,7 @@ constexpr Form1Control Controls[] = {
     {{"Image14", 885, 5820, 1725, 660}, PictureButton, nullptr, "Quit"},
     {{"Image15", 2595, 5835, 3405, 630}, PictureButton, nullptr, "Start"},
 
-    {{"Label1", 4080, 480, 1455, 495}, Label, "MP3 encoder\nfront end", nullptr},
+    {{"Label1", 4080, 480, 1455, 495}, Label, "Version 1.0\n(c) 2026 Orlund", nullptr},
     {{"Text1", 960, 2040, 4335, 285}, TextBox, nullptr, nullptr},
     {{"Text2", 960, 3360, 4335, 285}, TextBox, nullptr, nullptr},
     {{"Option1", 1920, 5400, 2175, 255}, OptionButton, "Use Fraunhofer IIS L3enc", nullptr},
@@ -93,6 +95,17 @@ void BuildControls(QWidget& form, std::span<const Form1Control> controls) {
         if (control.kind == StoragePicture)
             widget->hide();
     }
+}
+
+void FitEncoderChoice(QRadioButton& option1, QRadioButton& option2) {
+    const int gap = option2.x() - (option1.x() + option1.width());
+    QRect second = option2.geometry();
+    second.setLeft(std::min(second.left(), second.right() + 1 - option2.sizeHint().width()));
+    option2.setGeometry(second);
+    QRect first = option1.geometry();
+    first.moveRight(std::min(first.right(), second.left() - gap - 1));
+    first.setLeft(std::min(first.left(), first.right() + 1 - option1.sizeHint().width()));
+    option1.setGeometry(first);
 }
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include <span>
 
+class QRadioButton;
 class QWidget;
 
 namespace vantrel {
@@ -26,5 +27,10 @@ std::span<const Form1Control> Form1Controls();
 
 // Creates the controls on `form` in table order, each at its place with its row's name as object name.
 void BuildControls(QWidget& form, std::span<const Form1Control> controls);
+
+// The two encoder captions fit their places in an 8-point dialog font; the toolkit's default font is wider on most
+// desktops. Each option button then takes the width its caption needs, leftwards into the empty start of its row:
+// Option2 keeps its right end, and Option1 keeps its gap to Option2. Captions that fit leave both at their places.
+void FitEncoderChoice(QRadioButton& option1, QRadioButton& option2);
 
 } // namespace vantrel

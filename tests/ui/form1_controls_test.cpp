@@ -7,15 +7,30 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace vantrel;
 using namespace vantrel::test;
 
+namespace {
+
+QFont SmallFont() {
+    QFont font = QApplication::font();
+    font.setPointSize(6);
+    return font;
+}
+
+} // namespace
+
 class Form1ControlsTest : public Form1TestCase {
     Q_OBJECT
 
 private slots:
+    // The places in the table were measured for an 8-point dialog font; in a font that small every control stands
+    // exactly there.
+    void initTestCase() { QApplication::setFont(SmallFont()); }
+
     void controls_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QRect>("pixels");
@@ -64,6 +79,42 @@ private slots:
         QCOMPARE(control->accessibleName(), accessibleName);
         if (const auto* picture = qobject_cast<const Picture*>(control))
             QCOMPARE(picture->picture().deviceIndependentSize().toSize(), pixels.size());
+    }
+
+    void encoderChoiceShowsWholeCaptions_data() {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("small font") << SmallFont().pointSize();
+        QTest::newRow("9 point") << 9;
+        QTest::newRow("11 point") << 11;
+    }
+
+    void encoderChoiceShowsWholeCaptions() {
+        QFETCH(int, pointSize);
+        QFont font = QApplication::font();
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([] { QApplication::setFont(SmallFont()); });
+        m_fixture = std::make_unique<Form1Fixture>();
+        const QRect option1 = form().option1()->geometry();
+        const QRect option2 = form().option2()->geometry();
+
+        const QRect designed1(128, 360, 145, 17);
+        const QRect designed2(280, 360, 115, 17);
+        if (form().option1()->sizeHint().width() <= designed1.width() &&
+            form().option2()->sizeHint().width() <= designed2.width()) {
+            QCOMPARE(option1, designed1);
+            QCOMPARE(option2, designed2);
+            return;
+        }
+        QVERIFY(option1.width() >= form().option1()->sizeHint().width());
+        QVERIFY(option2.width() >= form().option2()->sizeHint().width());
+        QCOMPARE(option2.right(), designed2.right());
+        QCOMPARE(option2.left() - option1.right(), designed2.left() - designed1.right());
+        QVERIFY(option1.left() >= 0);
+        for (const QRect& option : {option1, option2}) {
+            QCOMPARE(option.top(), designed1.top());
+            QCOMPARE(option.height(), designed1.height());
+        }
     }
 
     void window() {
