@@ -12,3 +12,10 @@ set_tests_properties(form1_controls form1_actions PROPERTIES ENVIRONMENT QT_QPA_
 add_test(NAME form1_xvfb COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:form1_xvfb_test>)
 set_tests_properties(form1_xvfb PROPERTIES TIMEOUT 120
     ENVIRONMENT LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/form1_xvfb.supp)
+
+if(TARGET vantrel-gui)
+    add_test(NAME form1_program
+             COMMAND ${VANTREL_WITH_XVFB} bash ${CMAKE_CURRENT_LIST_DIR}/form1_program.sh $<TARGET_FILE:vantrel>)
+    set_tests_properties(form1_program PROPERTIES TIMEOUT 120
+        ENVIRONMENT LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/form1_xvfb.supp)
+endif()

@@ -6,10 +6,16 @@
 #include <ui/OptionsPanel.h>
 #include <ui/Picture.h>
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -28,6 +34,28 @@ QRect ServerGeometry(WId window) {
         return pattern.match(info).captured(1).toInt();
     };
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    const auto cookie = xcb_intern_atom(connection, false, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// What a task bar or a window manager sends when the user closes a window from there or with Alt+F4.
+void RequestClose(WId window) {
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = Atom(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = Atom(connection, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
 }
 
 // One xdotool run: the X server queues every event of it before the window handles the first.
@@ -55,6 +83,14 @@ private slots:
     void placeAndSizeOnTheServer() {
         QVERIFY(m_fixture->open());
         QTRY_COMPARE(ServerGeometry(form().winId()), QRect(70, 94, 424, 431));
+    }
+
+    void closeRequestEndsTheProgram() {
+        QVERIFY(m_fixture->open());
+        RequestClose(form().winId());
+        QTRY_COMPARE(m_fixture->programEnd.ends, 1);
+        QCOMPARE(m_fixture->fakes.settings.writes,
+                 (std::vector<std::pair<std::string, std::string>>{{"DefaultEncoder", "L3ENC"}}));
     }
 
     void dragWithThePointer_data() {
