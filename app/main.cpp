@@ -7,6 +7,7 @@
 #include <core/PosixProcessStarter.h>
 #include <core/RegistrySettings.h>
 #include <core/StderrReporter.h>
+#include <core/WineFallback.h>
 #include <settings/RegistryStore.h>
 
 #include <cstdio>
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
     PosixFileSystem files;
     StderrReporter reporter;
     ModuleFileChooser chooser(module, argv[0], reporter);
-    PosixProcessStarter processes;
+    PosixProcessStarter direct;
+    PosixWineTools wine;
+    WineFallbackStarter processes(direct, wine);
     EncoderServices services{files, chooser, settings, processes, reporter};
     const int status = DoCommandExec(state, argumentText, services);
     // TerminateApp has saved the choice; the program ends at once, without tearing down a toolkit the dialog loaded.
