@@ -65,8 +65,12 @@ bool matchesPattern(std::string_view fileName, std::string_view pattern) {
     return pattern.ends_with(".*") && wildcardMatch(fileName, pattern.substr(0, pattern.size() - 2));
 }
 
+bool listsPrograms(std::string_view pattern) {
+    return sameIgnoringCase(pattern, "*.exe");
+}
+
 bool listedUnder(std::string_view pattern, std::string_view fileName, bool executable) {
-    return matchesPattern(fileName, pattern) || (executable && sameIgnoringCase(pattern, "*.exe"));
+    return matchesPattern(fileName, pattern) || (executable && listsPrograms(pattern));
 }
 
 } // namespace vantrel

@@ -2,11 +2,25 @@
 
 #include "FileNameFilter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 
 namespace vantrel {
+
+namespace {
+
+// Qt restores the folder of the last dialog of any run from its own settings; this program chooses it every time.
+// Files open in the current folder. Locating an encoder opens in the folder of Vantrel's own program, where the
+// encoders that come with it lie, so that a first-time user picks one with a click.
+QString startFolder(const std::vector<FileFilter>& filters) {
+    if (!filters.empty() && listsPrograms(filters.front().pattern))
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+} // namespace
 
 QtFileChooser::QtFileChooser(QWidget* parent)
     : m_parent(parent) {}
@@ -28,9 +42,7 @@ std::string QtFileChooser::chooseFile(const std::string& title, const std::vecto
     dialog.setFileMode(QFileDialog::AnyFile);
     // The Options panel is a window of its own, not a child of the dialog's parent; it must wait as well.
     dialog.setWindowModality(Qt::ApplicationModal);
-    // Qt restores the folder of the last dialog of any run from its own settings; this program opens in its current
-    // folder every time.
-    dialog.setDirectory(QDir::currentPath());
+    dialog.setDirectory(startFolder(filters));
 
     auto* entries = new FileEntryProxy(&dialog);
     dialog.setProxyModel(entries);

@@ -113,6 +113,7 @@ private slots:
     void returnsTheChosenPath_data();
     void returnsTheChosenPath();
     void opensEmptyInTheCurrentFolderAgain();
+    void locatesProgramsBesideTheProgram();
     void hidesFilesOutsideTheEntry_data();
     void hidesFilesOutsideTheEntry();
     void followsTheSelectedEntry();
@@ -232,6 +233,22 @@ void ChooserDialogTest::opensEmptyInTheCurrentFolderAgain() {
     QCOMPARE(selectedEntry, 0);
     QCOMPARE(name, QString());
     QCOMPARE(folder, m_here);
+}
+
+void ChooserDialogTest::locatesProgramsBesideTheProgram() {
+    QtFileChooser chooser;
+    QString name = QStringLiteral("not looked at");
+    QString folder;
+    Answerer answerer([&](QFileDialog& dialog) {
+        name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        folder = dialog.directory().path();
+    });
+
+    QCOMPARE(chooser.chooseFile("Where is L3ENC.EXE?", {{"Program files (*.exe)", "*.exe"}}, ""), std::string());
+    QCOMPARE(name, QString());
+    // The encoders that come with Vantrel are built and installed beside it.
+    QCOMPARE(folder, QCoreApplication::applicationDirPath());
+    QVERIFY(folder != m_here);
 }
 
 void ChooserDialogTest::hidesFilesOutsideTheEntry_data() {
