@@ -8,6 +8,7 @@
 #include <core/PosixFileSystem.h>
 #include <core/PosixProcessStarter.h>
 #include <core/RegistrySettings.h>
+#include <core/WineFallback.h>
 #include <preview/SdlSoundService.h>
 #include <settings/RegistryStore.h>
 
@@ -51,7 +52,9 @@ int RunInteractive(int argc, char** argv) {
     WindowDialogs dialogs;
     RegistryStore store(DefaultStorePath());
     RegistrySettings settings(store);
-    PosixProcessStarter processes;
+    PosixProcessStarter direct;
+    PosixWineTools wine;
+    WineFallbackStarter processes(direct, wine);
     SdlSoundService sound;
     QtProgramEnd programEnd;
 
