@@ -48,7 +48,7 @@ bool AudioOutput::startAudio() {
 }
 
 bool AudioOutput::openDevice(int rate, int channels) {
-    // SDL 2 plays up to 7.1; its spec keeps the channel count in a byte.
+    // SDL 2 plays up to 7.1; SDL_AudioSpec keeps the channel count in a byte.
     if (channels < 1 || channels > 8 || rate < 1) {
         return false;
     }
