@@ -27,6 +27,10 @@ bool HasValue(const char* variable) {
 
 } // namespace
 
+bool HasDisplay() {
+    return HasValue("QT_QPA_PLATFORM") || HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY");
+}
+
 bool GuiModule::load() {
     const std::string folder = ProgramFolder();
     for (const std::string& candidate :
@@ -65,7 +69,7 @@ std::string ModuleFileChooser::chooseFile(const std::string& title, const std::v
                                           const std::string& fileName) {
     if (!chooser_) {
         // Without a display Qt would abort the program, and "DefaultEncoder" would not be saved.
-        if (!HasValue("QT_QPA_PLATFORM") && !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY")) {
+        if (!HasDisplay()) {
             reporter_.report("Cannot ask \"" + title + "\": there is no display to show the dialog on.");
             return {};
         }

@@ -23,6 +23,9 @@ private:
     std::string error_;
 };
 
+// Whether a window can be shown at all: without a display Qt aborts the program instead of reporting.
+bool HasDisplay();
+
 // The locate dialog of command-line mode, taken from the module when it is first needed. When it cannot be shown,
 // it says why and answers as a cancelled dialog does.
 class ModuleFileChooser : public FileChooser {

@@ -22,6 +22,10 @@ int RunWindow(vantrel::GuiModule& module, int argc, char** argv) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", module.error().c_str());
         return 1;
     }
+    if (!vantrel::HasDisplay()) {
+        std::fprintf(stderr, "vantrel: cannot open the main window: there is no display (DISPLAY is not set)\n");
+        return 1;
+    }
     return run(argc, argv);
 }
 

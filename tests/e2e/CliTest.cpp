@@ -140,6 +140,14 @@ TEST_F(CommandLineMode, ProgramWithoutTheWindowModule) {
     EXPECT_EQ(std::count(window.errors.begin(), window.errors.end(), '\n'), 1);
 }
 
+TEST_F(CommandLineMode, WindowWithoutADisplaySaysSoInsteadOfAborting) {
+    const test::Finished window = test::ProgramRun({test::ProgramPath()}, home.environment(), home.root()).wait();
+
+    ASSERT_TRUE(window.ended);
+    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.errors, "vantrel: cannot open the main window: there is no display (DISPLAY is not set)\n");
+}
+
 struct RefusalCase {
     const char* name;
     std::string content; // empty: no file at all
