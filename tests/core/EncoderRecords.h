@@ -1,5 +1,7 @@
 #pragma once
 
+#include <TempDir.h>
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -11,19 +13,6 @@ namespace vantrel::test {
 struct EncoderRecord {
     std::vector<std::string> argv;
     std::map<std::string, std::string> info; // pid, sid, stdin, stdout, sigblk, sigign
-};
-
-// A fresh folder under the temporary directory, removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 // Polls dir until it holds at least count complete records or the deadline passes; gives what it found.

@@ -3,7 +3,7 @@
 #include <core/PosixFileSystem.h>
 #include <core/PosixProcessStarter.h>
 
-#include "RowName.h"
+#include <RowName.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FakeServices.h"
 
-#include "RowName.h"
+#include <RowName.h>
 
 #include <gtest/gtest.h>
 

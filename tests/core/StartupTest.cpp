@@ -2,7 +2,7 @@
 
 #include <core/Tables.h>
 
-#include "RowName.h"
+#include <RowName.h>
 
 #include <gtest/gtest.h>
 

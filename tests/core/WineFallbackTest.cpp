@@ -2,7 +2,7 @@
 
 #include <core/WineFallback.h>
 
-#include "RowName.h"
+#include <RowName.h>
 
 #include <gtest/gtest.h>
 

@@ -12,19 +12,6 @@
 
 namespace vantrel::test {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-preview-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    root_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-}
-
 Samples tone(int rate, int channels, double seconds, double amplitude, double offset) {
     const auto frames = static_cast<std::size_t>(seconds * rate);
     Samples samples(frames * static_cast<std::size_t>(channels));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <TempDir.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,18 +12,6 @@ namespace vantrel::test {
 
 // Interleaved float frames, as libsndfile reads them and as the service hands them to a float device.
 using Samples = std::vector<float>;
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return (root_ / name).string(); }
-
-private:
-    std::filesystem::path root_;
-};
 
 // A tone that is never exactly zero on any channel, so that the silence a device plays around a sound can be told
 // from the sound.

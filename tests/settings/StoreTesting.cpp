@@ -14,20 +14,6 @@
 
 namespace vantrel::storetest {
 
-TempFolder::TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/vantrel-settings-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::optional<Stored> storedValue(RegistryStore& store, const std::string& name) {
     HKey key = 0;
     if (store.openKey(HKeyLocalMachine, SettingsKey, KeyAccess, key) != ErrorSuccess) {

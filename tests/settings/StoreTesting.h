@@ -2,6 +2,9 @@
 
 #include <settings/RegistryStore.h>
 
+#include <RowName.h>
+#include <TempDir.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,28 +15,14 @@
 
 namespace vantrel::storetest {
 
-// A fresh folder under the temporary folder, removed with everything in it when the test ends.
-class TempFolder {
+// A fresh folder for one test's store.
+class TempFolder : public test::TempDir {
 public:
-    TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-
-    const std::string& path() const { return path_; }
     // Where a store goes: two folder levels below, neither of which exists yet.
-    std::string storePath() const { return path_ + "/config/vantrel/registry.sqlite3"; }
-
-private:
-    std::string path_;
+    std::string storePath() const { return path() + "/config/vantrel/registry.sqlite3"; }
 };
 
-// Names each row of a case table after its name field.
-struct RowName {
-    template <class Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
+using test::RowName;
 
 using Bytes = std::vector<std::uint8_t>;
 // A value as the registry operations report it: its type and every stored byte.
