@@ -3,12 +3,7 @@ add_library(vantrel_e2e_cli_run STATIC ${CMAKE_CURRENT_LIST_DIR}/CliRun.cpp)
 target_link_libraries(vantrel_e2e_cli_run PUBLIC vantrel_settings vantrel_test_records GTest::gtest)
 target_compile_definitions(vantrel_e2e_cli_run PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
 
-add_executable(vantrel_e2e_cli_tests ${CMAKE_CURRENT_LIST_DIR}/CliTest.cpp)
-target_link_libraries(vantrel_e2e_cli_tests PRIVATE vantrel_e2e_cli_run GTest::gtest_main)
-target_compile_definitions(vantrel_e2e_cli_tests PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
-add_dependencies(vantrel_e2e_cli_tests vantrel vantrel_fake_encoder)
-include(GoogleTest)
-gtest_discover_tests(vantrel_e2e_cli_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 60)
+vantrel_e2e_tests(vantrel_e2e_cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CliTest.cpp)
 
 if(TARGET vantrel-gui)
     # The locate dialog comes from the window module and needs an X server; one server serves the whole group.

@@ -6,7 +6,6 @@ target_link_libraries(vantrel_e2e_encode_tests PRIVATE vantrel_e2e_cli_run PkgCo
 target_compile_definitions(vantrel_e2e_encode_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>"
                                                             VANTREL_TOMPG="$<TARGET_FILE:vantrel-tompg>")
 add_dependencies(vantrel_e2e_encode_tests vantrel vantrel-l3enc vantrel-tompg)
-include(GoogleTest)
 gtest_discover_tests(vantrel_e2e_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
 add_test(NAME e2e.EncoderInterrupted
