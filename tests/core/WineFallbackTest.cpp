@@ -208,27 +208,24 @@ TEST_F(PathTools, FindsTheFirstExecutableFile) {
 
 struct WinepathCase {
     const char* name;
-    std::string script; // the body of a fake winepath; empty: none on PATH; %r names a file the test creates after
+    // The body of a fake winepath; empty: none on PATH. %r names a folder that lasts as long as the test.
+    std::string script;
     std::optional<std::string> expected;
 };
 
 class Winepath : public PathTools, public testing::WithParamInterface<WinepathCase> {};
 
 TEST_P(Winepath, GivesItsFirstLineOrNothing) {
-    const std::string release = other.path() + "/release";
     std::string script = GetParam().script;
     if (const std::size_t at = script.find("%r"); at != std::string::npos) {
-        script.replace(at, 2, release);
+        script.replace(at, 2, other.path());
     }
     if (!script.empty()) {
         WriteFile(in("winepath"), "#!/bin/sh\n" + script, 0755);
     }
     usePath(bin.path());
 
-    const std::optional<std::string> translated = tools.windowsPath("/w/my song.wav");
-
-    WriteFile(release, "");
-    EXPECT_EQ(translated, GetParam().expected);
+    EXPECT_EQ(tools.windowsPath("/w/my song.wav"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WinepathCase{"NoOutput", "exit 0\n", std::nullopt}, WinepathCase{"NotOnPath", "", std::nullopt},
                     // The wineserver that winepath starts keeps our pipe open after winepath has ended.
                     WinepathCase{"PipeHeldAfterItEnds",
-                                 "(while [ ! -e '%r' ]; do sleep 0.05; done) &\nprintf '%s\\n' 'X:\\my song.wav'\n",
+                                 "(while [ -d '%r' ]; do sleep 0.05; done) &\nprintf '%s\\n' 'X:\\my song.wav'\n",
                                  "X:\\my song.wav"}),
     test::RowName{});
 
