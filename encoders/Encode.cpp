@@ -7,11 +7,12 @@
 #include "Progress.h"
 #include "WaveReader.h"
 
+#include <core/PosixFileSystem.h>
+
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace vantrel::encoders {
 
@@ -19,13 +20,6 @@ namespace {
 
 // Frames handed to LAME per call: large enough that the per-call cost vanishes, small enough to stay in cache.
 constexpr std::int64_t BlockFrames = 1152 * 16;
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return a == b || (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-                      first.st_ino == second.st_ino);
-}
 
 std::string Number(double value) {
     std::ostringstream text;
@@ -55,7 +49,7 @@ StreamFormat ChooseFormat(const std::string& program, const EncodeJob& job, cons
 } // namespace
 
 void Encode(const std::string& program, const EncodeJob& job) {
-    if (SameFile(job.input, job.output)) {
+    if (PosixFileSystem().sameFile(job.input, job.output)) {
         throw Failure("the output " + job.output + " is the input file; refusing to overwrite it");
     }
     WaveReader input(job.input);
