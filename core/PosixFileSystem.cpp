@@ -1,12 +1,19 @@
 #include "PosixFileSystem.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 
 bool PosixFileSystem::exists(const std::string& path) const {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool PosixFileSystem::isReadableFile(const std::string& path) const {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
 }
 
 bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) const {

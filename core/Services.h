@@ -17,6 +17,8 @@ public:
     virtual ~FileSystem() = default;
     // Something that is not a folder exists at the path; an empty path names nothing.
     virtual bool exists(const std::string& path) const = 0;
+    // A regular file (or a link to one) that this process may read; an empty path names none.
+    virtual bool isReadableFile(const std::string& path) const = 0;
     // Both paths name one file: the same text, or the same file on disk.
     virtual bool sameFile(const std::string& a, const std::string& b) const = 0;
 };

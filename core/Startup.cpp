@@ -58,6 +58,12 @@ void TerminateApp(const EncodingState& state, SettingsWriter& settings) {
 int DoCommandExec(EncodingState& state, const std::string& argumentText, EncoderServices& services) {
     state.InputPath = argumentText;
     state.OutputPath = OutputNameFor(argumentText);
+    // Refused before the locate step: nobody is asked for an encoder, and a script can tell that nothing was encoded.
+    if (!services.files.isReadableFile(argumentText)) {
+        TerminateApp(state, services.settings);
+        services.reporter.report("Nothing to encode: " + argumentText + " is not a readable file.");
+        return 4;
+    }
     const RunOutcome outcome = StartEncoding(state, services);
     TerminateApp(state, services.settings);
     switch (outcome) {

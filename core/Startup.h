@@ -30,7 +30,8 @@ void TerminateApp(const EncodingState& state, SettingsWriter& settings);
 
 // Command-line mode: encodes argumentText with the default encoder, saves the choice and gives the exit status
 // (0 when an encoder was started; otherwise non-zero, with one line to the reporter saying why: 1 the locate
-// dialog was cancelled, 2 the launch was refused, 3 the output names the input file).
+// dialog was cancelled, 2 the launch was refused, 3 the output names the input file, 4 the input is not a readable
+// file, which is checked before anything else).
 int DoCommandExec(EncodingState& state, const std::string& argumentText, EncoderServices& services);
 
 } // namespace vantrel

@@ -14,6 +14,7 @@ struct FakeFileSystem : FileSystem {
     std::set<std::string> files;
     std::set<std::pair<std::string, std::string>> links; // two names of one file
     bool exists(const std::string& path) const override { return files.count(path) != 0; }
+    bool isReadableFile(const std::string& path) const override { return files.count(path) != 0; }
     bool sameFile(const std::string& a, const std::string& b) const override {
         return a == b || links.count({a, b}) != 0 || links.count({b, a}) != 0;
     }

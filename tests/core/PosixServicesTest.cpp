@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +22,11 @@ using test::WriteFile;
 
 struct FileCase {
     const char* name;
-    std::string a; // relative to a folder holding "file", "other", "dir/", "hardlink" and "symlink" to "file"
+    std::string a; // relative to a folder holding "file", "other", "dir/", "hardlink", "symlink" to "file", "fifo"
     std::string b;
     bool existsA;
     bool same;
+    bool readableA; // a regular file that can be read: what command-line mode accepts as its input
 };
 
 class PosixFiles : public testing::TestWithParam<FileCase> {
@@ -36,6 +38,7 @@ protected:
         ::link((dir.path() + "/file").c_str(), (dir.path() + "/hardlink").c_str());
         ::symlink("file", (dir.path() + "/symlink").c_str());
         ::symlink("missing", (dir.path() + "/dangling").c_str());
+        ::mkfifo((dir.path() + "/fifo").c_str(), 0644);
     }
     std::string at(const std::string& name) const { return name.empty() ? name : dir.path() + "/" + name; }
 
@@ -43,21 +46,23 @@ protected:
     PosixFileSystem files;
 };
 
-TEST_P(PosixFiles, TellExistenceAndIdentity) {
+TEST_P(PosixFiles, TellExistenceReadabilityAndIdentity) {
     EXPECT_EQ(files.exists(at(GetParam().a)), GetParam().existsA);
+    EXPECT_EQ(files.isReadableFile(at(GetParam().a)), GetParam().readableA);
     EXPECT_EQ(files.sameFile(at(GetParam().a), at(GetParam().b)), GetParam().same);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PosixFiles,
-                         testing::Values(FileCase{"RegularFile", "file", "other", true, false},
-                                         FileCase{"SameText", "file", "file", true, true},
-                                         FileCase{"HardLink", "hardlink", "file", true, true},
-                                         FileCase{"SymbolicLink", "symlink", "file", true, true},
-                                         FileCase{"Folder", "dir", "file", false, false},
-                                         FileCase{"Missing", "missing", "file", false, false},
-                                         FileCase{"MissingSameText", "missing", "missing", false, true},
-                                         FileCase{"DanglingLink", "dangling", "missing", false, false},
-                                         FileCase{"Empty", "", "file", false, false}),
+                         testing::Values(FileCase{"RegularFile", "file", "other", true, false, true},
+                                         FileCase{"SameText", "file", "file", true, true, true},
+                                         FileCase{"HardLink", "hardlink", "file", true, true, true},
+                                         FileCase{"SymbolicLink", "symlink", "file", true, true, true},
+                                         FileCase{"Folder", "dir", "file", false, false, false},
+                                         FileCase{"Missing", "missing", "file", false, false, false},
+                                         FileCase{"MissingSameText", "missing", "missing", false, true, false},
+                                         FileCase{"DanglingLink", "dangling", "missing", false, false, false},
+                                         FileCase{"Fifo", "fifo", "file", true, false, false},
+                                         FileCase{"Empty", "", "file", false, false, false}),
                          test::RowName{});
 
 class PosixStarter : public testing::Test {

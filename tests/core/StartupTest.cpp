@@ -123,6 +123,7 @@ struct CommandExecCase {
     std::vector<std::vector<std::string>> started;
     std::vector<std::pair<std::string, std::string>> writes;
     std::string reportedPart; // empty: nothing reported
+    bool inputReadable = true;
 };
 
 class CommandExec : public testing::TestWithParam<CommandExecCase> {};
@@ -137,6 +138,9 @@ TEST_P(CommandExec, EncodesWithDefaultsSavesTheChoiceAndGivesTheStatus) {
     if (c.encoderStored) {
         fakes.files.files = {"/enc/l3enc", "/enc/tompg"};
     }
+    if (c.inputReadable) {
+        fakes.files.files.insert(c.argumentText);
+    }
     fakes.chooser.answers = {c.chooserAnswer};
     fakes.processes.result = c.launch;
     EncodingState state = test::StartedState(fakes.settings);
@@ -144,6 +148,7 @@ TEST_P(CommandExec, EncodesWithDefaultsSavesTheChoiceAndGivesTheStatus) {
     EXPECT_EQ(DoCommandExec(state, c.argumentText, fakes.services), c.status);
 
     EXPECT_EQ(fakes.processes.started, c.started);
+    EXPECT_EQ(fakes.chooser.calls.size(), !c.encoderStored && c.inputReadable ? 1U : 0U);
     EXPECT_EQ(fakes.settings.writes, c.writes);
     if (c.reportedPart.empty()) {
         EXPECT_TRUE(fakes.reporter.lines.empty());
@@ -182,7 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
                         Vectors{{"/enc/l3enc", "/w/a.wav", "/w/a.mp3", "-br", "128000", "-sr", "44100"}},
                         Writes{{"DefaultEncoder", "L3ENC"}}, "Exec format error"},
         CommandExecCase{"OutputIsInput", EncoderKind::L3ENC, true, "", Started, "/w/song.mp3", 3, Vectors{},
-                        Writes{{"DefaultEncoder", "L3ENC"}}, "/w/song.mp3"}),
+                        Writes{{"DefaultEncoder", "L3ENC"}}, "/w/song.mp3"},
+        CommandExecCase{"InputNotReadableAsksForNothing", EncoderKind::TOMPG, false, "/new/tompg", Started,
+                        "/w/gone.wav", 4, Vectors{}, Writes{{"DefaultEncoder", "TOMPG"}},
+                        "Nothing to encode: /w/gone.wav is not a readable file.", false},
+        CommandExecCase{"InputNotReadableBeforeOutputIsInput", EncoderKind::L3ENC, true, "", Started, "/w/song.mp3", 4,
+                        Vectors{}, Writes{{"DefaultEncoder", "L3ENC"}}, "is not a readable file", false}),
     test::RowName{});
 
 } // namespace

@@ -23,6 +23,11 @@ const std::string Encoder = VANTREL_FAKE_ENCODER;
 class CommandLineMode : public testing::Test {
 protected:
     std::string inWork(const std::string& name) const { return home.work() + "/" + name; }
+    // An input as a user has it: a file that is there and can be read (the fake encoder does not read it).
+    std::string inputInWork(const std::string& name) const {
+        test::WriteFile(inWork(name), "RIFF");
+        return inWork(name);
+    }
 
     test::CliHome home;
 };
@@ -30,7 +35,7 @@ protected:
 TEST_F(CommandLineMode, StoredL3ENCStartsWithTheExactVectorAndSavesTheChoice) {
     home.store("L3EncPath", Encoder);
 
-    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home);
+    const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home);
 
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -47,7 +52,7 @@ TEST_F(CommandLineMode, SavedTOMPGDefaultStartsTOMPG) {
     home.store("TOMPGPath", Encoder);
     home.store("DefaultEncoder", "TOMPG");
 
-    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home);
+    const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home);
 
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -59,6 +64,7 @@ TEST_F(CommandLineMode, SavedTOMPGDefaultStartsTOMPG) {
 
 TEST_F(CommandLineMode, SeveralWordsMakeOneInputPath) {
     home.store("L3EncPath", Encoder);
+    inputInWork("MY FAVOURITE SONG.WAV");
 
     const test::Finished run = RunProgram({inWork("MY"), "FAVOURITE", "SONG.WAV"}, home);
 
@@ -75,6 +81,8 @@ TEST_F(CommandLineMode, ShellCharactersReachTheEncoderByteForByteAndRunNothing) 
     const std::string marker = inWork("ran");
     const std::string input = inWork("it's \"my\" song; touch " + marker + " | touch " + marker + " `touch " + marker +
                                      "` $(touch " + marker + ") *.wav");
+    std::filesystem::create_directories(std::filesystem::path(input).parent_path());
+    test::WriteFile(input, "RIFF");
 
     const test::Finished run = RunProgram({input}, home);
 
@@ -93,7 +101,7 @@ TEST_F(CommandLineMode, EncoderOutlivesTheProgram) {
     home.store("L3EncPath", Encoder);
     const std::string release = inWork("release");
 
-    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home, {"VANTREL_FAKE_ENCODER_HOLD=" + release});
+    const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home, {"VANTREL_FAKE_ENCODER_HOLD=" + release});
 
     ASSERT_TRUE(run.ended) << "the program waited for the encoder";
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -108,7 +116,7 @@ TEST_F(CommandLineMode, EncoderOutlivesTheProgram) {
 TEST_F(CommandLineMode, OutputNamingTheInputIsRefused) {
     home.store("L3EncPath", Encoder);
 
-    const test::Finished run = RunProgram({inWork("SONG.mp3")}, home);
+    const test::Finished run = RunProgram({inputInWork("SONG.mp3")}, home);
 
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.status, 3);
@@ -126,7 +134,7 @@ TEST_F(CommandLineMode, ProgramWithoutTheWindowModule) {
     home.store("L3EncPath", Encoder);
 
     const test::Finished encoding =
-        test::ProgramRun({program, inWork("SONG.WAV")}, home.environment(), home.root()).wait();
+        test::ProgramRun({program, inputInWork("SONG.WAV")}, home.environment(), home.root()).wait();
     const test::Finished window = test::ProgramRun({program}, home.environment(), home.root()).wait();
 
     ASSERT_TRUE(encoding.ended);
@@ -165,7 +173,7 @@ TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     }
     home.store("L3EncPath", program);
 
-    const test::Finished run = RunProgram({inWork("SONG.WAV")}, home);
+    const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home);
 
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.status, GetParam().status);

@@ -26,6 +26,7 @@ protected:
         environment = home.environment({"DISPLAY="s + display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime});
         std::filesystem::create_directories(home.work() + "/my encoders");
         std::filesystem::create_symlink(VANTREL_FAKE_ENCODER, encoder);
+        test::WriteFile(input, "RIFF");
     }
 
     // Polls for the dialog's window; gives its id, or the empty text at the deadline.

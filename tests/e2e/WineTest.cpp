@@ -22,6 +22,7 @@ protected:
         std::filesystem::create_directories(bin());
         test::WriteFile(encoder(), std::string("MZ\x90\0\3\0\0\0", 8), 0644);
         home.store("L3EncPath", encoder());
+        test::WriteFile(inWork("SONG.WAV"), "RIFF");
     }
 
     void installFakes(bool wine, bool winepath) {

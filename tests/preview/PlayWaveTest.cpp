@@ -18,6 +18,7 @@ public:
     explicit FakeFileSystem(std::set<std::string> files)
         : files_(std::move(files)) {}
     bool exists(const std::string& path) const override { return files_.contains(path); }
+    bool isReadableFile(const std::string& path) const override { return files_.contains(path); }
     bool sameFile(const std::string& a, const std::string& b) const override { return a == b; }
 
 private:
