@@ -1,6 +1,7 @@
 #include "GuiModule.h"
 
-#include <cstdlib>
+#include "ProgramFolder.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -10,26 +11,10 @@ namespace {
 
 constexpr const char* ModuleName = "vantrel-gui.so";
 
-std::string ProgramFolder() {
-    char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
-        return ".";
-    }
-    const std::string program(path, static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/'));
-}
-
-bool HasValue(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
 } // namespace
 
-bool HasDisplay() {
-    return HasValue("QT_QPA_PLATFORM") || HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY");
-}
+GuiModule::GuiModule(char* programName)
+    : argv_{programName, nullptr} {}
 
 bool GuiModule::load() {
     const std::string folder = ProgramFolder();
@@ -60,28 +45,60 @@ void* GuiModule::symbol(const char* name) {
     return entry;
 }
 
-ModuleFileChooser::ModuleFileChooser(GuiModule& module, char* programName, Reporter& reporter)
+UserReporter::UserReporter(GuiModule& module, Surroundings& surroundings, Reporter& lines)
     : module_(module)
+    , surroundings_(surroundings)
+    , lines_(lines) {}
+
+void UserReporter::report(const std::string& message) {
+    // Asked first, so that a display that did not answer is said before the message it could not show.
+    const bool onDesktop = surroundings_.onDesktop();
+    lines_.report(message);
+    if (!onDesktop) {
+        return;
+    }
+    using ShowWarning = void (*)(int*, char**, const char*);
+    const auto show = reinterpret_cast<ShowWarning>(module_.symbol("vantrel_show_warning"));
+    if (show == nullptr) {
+        lines_.report("Cannot show this in a window: " + module_.error() + ".");
+        return;
+    }
+    show(module_.qtArgc(), module_.qtArgv(), message.c_str());
+}
+
+ModuleFileChooser::ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter,
+                                     std::string bundled)
+    : module_(module)
+    , surroundings_(surroundings)
     , reporter_(reporter)
-    , argv_{programName, nullptr} {}
+    , bundled_(std::move(bundled)) {}
 
 std::string ModuleFileChooser::chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
                                           const std::string& fileName) {
     if (!chooser_) {
         // Without a display Qt would abort the program, and "DefaultEncoder" would not be saved.
-        if (!HasDisplay()) {
-            reporter_.report("Cannot ask \"" + title + "\": there is no display to show the dialog on.");
-            return {};
+        if (!surroundings_.displayReachable()) {
+            return withoutDialog(title, "there is no display to show the dialog on");
         }
         using NewFileChooser = FileChooser* (*)(int*, char**);
         const auto create = reinterpret_cast<NewFileChooser>(module_.symbol("vantrel_new_file_chooser"));
         if (create == nullptr) {
-            reporter_.report("Cannot ask \"" + title + "\": " + module_.error() + ".");
-            return {};
+            return withoutDialog(title, module_.error());
         }
-        chooser_.reset(create(&argc_, argv_));
+        chooser_.reset(create(module_.qtArgc(), module_.qtArgv()));
     }
     return chooser_->chooseFile(title, filters, fileName);
+}
+
+std::string ModuleFileChooser::withoutDialog(const std::string& title, const std::string& why) {
+    const std::string cannotAsk = "Cannot ask \"" + title + "\": " + why + ". ";
+    if (bundled_.empty()) {
+        reporter_.report(cannotAsk + "Start vantrel once on a desktop to choose the encoder, or install the bundled "
+                                     "encoders vantrel-l3enc and vantrel-tompg beside vantrel.");
+        return {};
+    }
+    reporter_.report(cannotAsk + "Using the bundled encoder " + bundled_ + ", and remembering it.");
+    return bundled_;
 }
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Surroundings.h"
+
 #include <core/Services.h>
 
 #include <memory>
@@ -12,36 +14,58 @@ namespace vantrel {
 // folder), then in the folder it is installed to.
 class GuiModule {
 public:
+    explicit GuiModule(char* programName);
+
     // The named entry point, the module loaded on first use; null, with error() saying why, when it cannot be had.
     void* symbol(const char* name);
     const std::string& error() const { return error_; }
+
+    // The arguments command-line mode gives Qt. Only the program name reaches it: the argument text is an input
+    // path, not options for the toolkit. Qt keeps references to both for the life of its application object.
+    int* qtArgc() { return &argc_; }
+    char** qtArgv() { return argv_; }
 
 private:
     bool load();
 
     void* handle_ = nullptr;
     std::string error_;
+    int argc_ = 1;
+    char* argv_[2];
 };
 
-// Whether a window can be shown at all: without a display Qt aborts the program instead of reporting.
-bool HasDisplay();
+// The refusals of command-line mode, told where the user is: always as "vantrel: <message>" on stderr, and in a
+// warning box from the window module as well on a desktop (see Surroundings), where nobody reads stderr.
+class UserReporter : public Reporter {
+public:
+    UserReporter(GuiModule& module, Surroundings& surroundings, Reporter& lines);
 
-// The locate dialog of command-line mode, taken from the module when it is first needed. When it cannot be shown,
-// it says why and answers as a cancelled dialog does.
+    void report(const std::string& message) override;
+
+private:
+    GuiModule& module_;
+    Surroundings& surroundings_;
+    Reporter& lines_;
+};
+
+// The locate dialog of command-line mode, taken from the module when it is first needed. When it cannot be shown
+// (no display answers, or the module is missing), the bundled encoder of the kind asked for is chosen in its place
+// when there is one; otherwise it says what the user can do and answers as a cancelled dialog does.
 class ModuleFileChooser : public FileChooser {
 public:
-    ModuleFileChooser(GuiModule& module, char* programName, Reporter& reporter);
+    // bundled: the path of the encoder that comes with Vantrel, of the kind the program will ask for; may be empty.
+    ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter, std::string bundled);
 
     std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
                            const std::string& fileName) override;
 
 private:
+    std::string withoutDialog(const std::string& title, const std::string& why);
+
     GuiModule& module_;
+    Surroundings& surroundings_;
     Reporter& reporter_;
-    // Only the program name reaches Qt: the argument text is an input path, not options for the toolkit. Qt keeps
-    // references to both for the life of its application object.
-    int argc_ = 1;
-    char* argv_[2];
+    std::string bundled_;
     std::unique_ptr<FileChooser> chooser_;
 };
 

@@ -1,11 +1,15 @@
 // Vantrel: with arguments, encodes the file they name with the default encoder and ends; without, opens the
 // main window from the window module.
 
+#include "Display.h"
 #include "GuiModule.h"
+#include "ProgramFolder.h"
+#include "Surroundings.h"
 
 #include <core/PosixFileSystem.h>
 #include <core/PosixProcessStarter.h>
 #include <core/RegistrySettings.h>
+#include <core/Startup.h>
 #include <core/StderrReporter.h>
 #include <core/WineFallback.h>
 #include <settings/RegistryStore.h>
@@ -15,45 +19,54 @@
 
 namespace {
 
-int RunWindow(vantrel::GuiModule& module, int argc, char** argv) {
+int RunWindow(int argc, char** argv) {
+    // Asked before Qt is loaded: Qt aborts the program, with a core dump, on a display that does not answer.
+    const vantrel::DisplayAnswer display = vantrel::ProbeDisplay();
+    if (display.state != vantrel::DisplayAnswer::State::Reachable) {
+        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::WhyNoWindow(display).c_str());
+        return 1;
+    }
+    vantrel::GuiModule module(argv[0]);
     using RunWindowEntry = int (*)(int, char**);
     const auto run = reinterpret_cast<RunWindowEntry>(module.symbol("vantrel_run_window"));
     if (run == nullptr) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", module.error().c_str());
         return 1;
     }
-    if (!vantrel::HasDisplay()) {
-        std::fprintf(stderr, "vantrel: cannot open the main window: there is no display (DISPLAY is not set)\n");
-        return 1;
-    }
     return run(argc, argv);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int RunCommandLine(const std::string& inputText, char* programName) {
     using namespace vantrel;
-    GuiModule module;
-    const std::string argumentText = ArgumentText(argc, argv);
-    if (argumentText.empty()) {
-        return RunWindow(module, argc, argv);
-    }
-
     RegistryStore store(DefaultStorePath());
     RegistrySettings settings(store);
     EncodingState state;
     LoadSettings(state, settings);
     FillTables(state);
 
+    StderrReporter lines;
+    Surroundings surroundings(lines);
+    GuiModule module(programName);
+    UserReporter reporter(module, surroundings, lines);
     PosixFileSystem files;
-    StderrReporter reporter;
-    ModuleFileChooser chooser(module, argv[0], reporter);
+    ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
     PosixProcessStarter direct;
     PosixWineTools wine;
     WineFallbackStarter processes(direct, wine);
     EncoderServices services{files, chooser, settings, processes, reporter};
-    const int status = DoCommandExec(state, argumentText, services);
-    // TerminateApp has saved the choice; the program ends at once, without tearing down a toolkit the dialog loaded.
+    return DoCommandExec(state, inputText, services);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string argumentText = vantrel::ArgumentText(argc, argv);
+    if (argumentText.empty()) {
+        return RunWindow(argc, argv);
+    }
+    const int status = RunCommandLine(argumentText, argv[0]);
+    // TerminateApp has saved the choice; the program ends at once, without tearing down a toolkit a dialog or a
+    // message box loaded.
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-// Command-line mode has no window to show a message in: "vantrel: <message>" on stderr.
+// The lines of command-line mode: "vantrel: <message>" on stderr, where a terminal or a log shows them.
 class StderrReporter : public Reporter {
 public:
     void report(const std::string& message) override;

@@ -3,17 +3,34 @@
 
 #include "GuiApplication.h"
 #include "Interactive.h"
+#include "MessageBoxReporter.h"
 #include "QtFileChooser.h"
 
 #define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The application object of command-line mode, made on its first dialog or message box and never destroyed: the
+// caller may ask again, and tearing Qt down from the exit handlers, after main has returned, is not safe.
+void MakeCommandLineApplication(int* argc, char** argv) {
+    [[maybe_unused]] static QApplication* const application = vantrel::makeApplication(*argc, argv).release();
+}
+
+} // namespace
 
 VANTREL_EXPORT int vantrel_run_window(int argc, char** argv) {
     return vantrel::RunInteractive(argc, argv);
 }
 
-// The locate dialog of command-line mode. The application object is made once and never destroyed: the caller may
-// ask again, and tearing Qt down from the exit handlers, after main has returned, is not safe.
+// The locate dialog of command-line mode.
 VANTREL_EXPORT vantrel::FileChooser* vantrel_new_file_chooser(int* argc, char** argv) {
-    [[maybe_unused]] static QApplication* const application = vantrel::makeApplication(*argc, argv).release();
+    MakeCommandLineApplication(argc, argv);
     return new vantrel::QtFileChooser;
+}
+
+// A refusal of command-line mode in a warning box titled "Vantrel", for the user who started it from a file manager
+// and reads no terminal; returns when the box is closed.
+VANTREL_EXPORT void vantrel_show_warning(int* argc, char** argv, const char* message) {
+    MakeCommandLineApplication(argc, argv);
+    vantrel::MessageBoxReporter().report(message);
 }

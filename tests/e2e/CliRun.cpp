@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -50,12 +52,15 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environment, const std::string& out,
-            const std::string& err) {
+            const std::string& err, const std::string& folder = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
+    if (!folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
     pid_t pid = -1;
@@ -65,6 +70,39 @@ pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environ
         throw std::runtime_error("cannot start " + arguments[0]);
     }
     return pid;
+}
+
+// A pseudo-terminal whose slave side passes bytes unchanged; gives the master and the slave's path.
+int OpenTerminal(std::string& slavePath) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+    slavePath = ::ptsname(master);
+    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    ::close(slave);
+    return master;
+}
+
+// What reached the terminal: read until it has stayed quiet for a moment, since the kernel hands bytes on to the
+// master side a little after the writer may have ended, and an encoder started by the program may keep the
+// terminal open.
+std::string ReadTerminal(int master) {
+    std::string text;
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 200) > 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
 }
 
 Finished WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
@@ -121,15 +159,55 @@ std::string ProgramPath() {
 }
 
 ProgramRun::ProgramRun(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                       const std::string& scratch)
-    : errorsPath_(scratch + "/stderr") {
-    pid_ = Spawn(command, environment, scratch + "/stdout", errorsPath_);
+                       const std::string& scratch, const RunSetting& setting)
+    : errorsPath_(scratch + "/stderr")
+    , outputPath_(scratch + "/stdout") {
+    std::string errorsTo = errorsPath_;
+    if (setting.stderrIsTerminal) {
+        terminal_ = OpenTerminal(errorsTo);
+    }
+    pid_ = Spawn(command, environment, outputPath_, errorsTo, setting.folder);
+}
+
+ProgramRun::~ProgramRun() {
+    if (status_ < 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (terminal_ >= 0) {
+        ::close(terminal_);
+    }
+}
+
+bool ProgramRun::ended() {
+    int status = 0;
+    if (status_ < 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return status_ >= 0;
 }
 
 Finished ProgramRun::wait(std::chrono::milliseconds timeout) {
-    Finished finished = WaitFor(pid_, timeout);
-    finished.errors = ReadAll(errorsPath_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Finished finished;
+    finished.ended = ended();
+    if (finished.ended) {
+        finished.status = status_;
+    } else {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        status_ = 128 + SIGKILL;
+    }
+    finished.errors = errors();
+    finished.output = ReadAll(outputPath_);
     return finished;
+}
+
+std::string ProgramRun::errors() {
+    return terminal_ >= 0 ? ReadTerminal(terminal_) : ReadAll(errorsPath_);
 }
 
 Finished RunProgram(const std::vector<std::string>& arguments, const CliHome& home,

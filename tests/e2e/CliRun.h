@@ -34,22 +34,41 @@ struct Finished {
     bool ended = false; // false: still running at the deadline, and killed
     int status = -1;
     std::string errors; // what it wrote to stderr
+    std::string output; // and to stdout
 };
 
 // The program under test, build/vantrel.
 std::string ProgramPath();
 
+// How a run is started: where its stderr goes, as a file manager or a script gives it (a file) or as a terminal
+// does (a pseudo-terminal in raw mode, read back as written), and the folder it starts in (empty: this one).
+struct RunSetting {
+    bool stderrIsTerminal = false;
+    std::string folder;
+};
+
 // Starts a command (the program and its arguments) with this environment, its stdin /dev/null and its stderr
-// caught in the scratch folder.
+// caught in the scratch folder or through a pseudo-terminal.
 class ProgramRun {
 public:
     ProgramRun(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-               const std::string& scratch);
+               const std::string& scratch, const RunSetting& setting = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Whether the program has ended; never waits.
+    bool ended();
     Finished wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
+    std::string errors();
+
     pid_t pid_ = -1;
+    int status_ = -1; // once ended
     std::string errorsPath_;
+    std::string outputPath_;
+    int terminal_ = -1; // the pseudo-terminal's master side
 };
 
 // Runs the program with these arguments to its end.

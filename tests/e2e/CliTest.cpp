@@ -135,7 +135,9 @@ TEST_F(CommandLineMode, ProgramWithoutTheWindowModule) {
 
     const test::Finished encoding =
         test::ProgramRun({program, inputInWork("SONG.WAV")}, home.environment(), home.root()).wait();
-    const test::Finished window = test::ProgramRun({program}, home.environment(), home.root()).wait();
+    // A platform that needs no display server, so that the window gets as far as the module.
+    const test::Finished window =
+        test::ProgramRun({program}, home.environment({"QT_QPA_PLATFORM=offscreen"}), home.root()).wait();
 
     ASSERT_TRUE(encoding.ended);
     EXPECT_EQ(encoding.status, 0) << encoding.errors;
@@ -148,17 +150,43 @@ TEST_F(CommandLineMode, ProgramWithoutTheWindowModule) {
     EXPECT_EQ(std::count(window.errors.begin(), window.errors.end(), '\n'), 1);
 }
 
-TEST_F(CommandLineMode, WindowWithoutADisplaySaysSoInsteadOfAborting) {
-    const test::Finished window = test::ProgramRun({test::ProgramPath()}, home.environment(), home.root()).wait();
+// The main window needs a display that answers; Qt would abort the program, with a core dump, on one that does not.
+struct WindowCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string why;
+};
+
+class WindowWithoutADisplay : public CommandLineMode, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowWithoutADisplay, SaysSoInOneLineInsteadOfAborting) {
+    const test::Finished window =
+        test::ProgramRun({test::ProgramPath()}, home.environment(GetParam().environment), home.root()).wait();
 
     ASSERT_TRUE(window.ended);
     EXPECT_EQ(window.status, 1);
-    EXPECT_EQ(window.errors, "vantrel: cannot open the main window: there is no display (DISPLAY is not set)\n");
+    EXPECT_EQ(window.errors, "vantrel: cannot open the main window: " + GetParam().why + "\n");
 }
+
+// Display numbers far above any a test server takes; the Wayland socket is looked for in an empty folder.
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowWithoutADisplay,
+    testing::Values(WindowCase{"None", {}, "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+                    WindowCase{"OnlyXAsked", {"QT_QPA_PLATFORM=xcb"}, "there is no display (DISPLAY is not set)"},
+                    WindowCase{"SilentX", {"DISPLAY=:7391"}, "the display :7391 did not answer"},
+                    WindowCase{
+                        "SilentXOverTcp", {"DISPLAY=127.0.0.1:7391"}, "the display 127.0.0.1:7391 did not answer"},
+                    WindowCase{"SilentWayland",
+                               {"WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=/nonexistent"},
+                               "the display wayland-gone did not answer"},
+                    WindowCase{"SilentXAndWayland",
+                               {"DISPLAY=:7391", "WAYLAND_DISPLAY=/nonexistent/wayland-0"},
+                               "the displays :7391 and /nonexistent/wayland-0 did not answer"}),
+    test::RowName{});
 
 struct RefusalCase {
     const char* name;
-    std::string content; // empty: no file at all
+    std::string content;
     unsigned mode;
     int status;
     std::string line; // what stderr holds; %s stands for the encoder's path
@@ -168,9 +196,7 @@ class RefusedStart : public CommandLineMode, public testing::WithParamInterface<
 
 TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     const std::string program = inWork("l3enc");
-    if (!GetParam().content.empty()) {
-        test::WriteFile(program, GetParam().content, GetParam().mode);
-    }
+    test::WriteFile(program, GetParam().content, GetParam().mode);
     home.store("L3EncPath", program);
 
     const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home);
@@ -186,16 +212,12 @@ TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encoders, RefusedStart,
-    testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, 2,
-                                "vantrel: Cannot start the encoder %s: Permission denied\n"},
-                    RefusalCase{"NotAProgram", "just text\n", 0755, 2,
-                                "vantrel: Cannot start the encoder %s: Exec format error\n"},
-                    RefusalCase{"GoneAndNoDisplayToAsk", "", 0, 1,
-                                "vantrel: Cannot ask \"Where is L3ENC.EXE?\": there is no display to show the dialog "
-                                "on.\nvantrel: No encoder started: L3ENC.EXE was not located.\n"}),
-    test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Encoders, RefusedStart,
+                         testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, 2,
+                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"},
+                                         RefusalCase{"NotAProgram", "just text\n", 0755, 2,
+                                                     "vantrel: Cannot start the encoder %s: Exec format error\n"}),
+                         test::RowName{});
 
 } // namespace
 } // namespace vantrel

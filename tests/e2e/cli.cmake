@@ -6,12 +6,14 @@ target_compile_definitions(vantrel_e2e_cli_run PRIVATE VANTREL_PROGRAM="$<TARGET
 vantrel_e2e_tests(vantrel_e2e_cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CliTest.cpp)
 
 if(TARGET vantrel-gui)
-    # The locate dialog comes from the window module and needs an X server; one server serves the whole group.
-    add_executable(vantrel_e2e_locate_tests ${CMAKE_CURRENT_LIST_DIR}/LocateTest.cpp)
-    target_link_libraries(vantrel_e2e_locate_tests PRIVATE vantrel_e2e_cli_run GTest::gtest_main)
-    target_compile_definitions(vantrel_e2e_locate_tests
+    # Command-line mode in each setting of use. The locate dialog and the message boxes come from the window module
+    # and need an X server; one server serves the whole group. One case encodes for real with the bundled encoder.
+    add_executable(vantrel_e2e_cli_use_tests ${CMAKE_CURRENT_LIST_DIR}/CliUseTest.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/encode_support.cpp)
+    target_link_libraries(vantrel_e2e_cli_use_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE GTest::gtest_main)
+    target_compile_definitions(vantrel_e2e_cli_use_tests
                                PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
-    add_dependencies(vantrel_e2e_locate_tests vantrel vantrel-gui vantrel_fake_encoder)
-    add_test(NAME e2e.LocateDialog COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_locate_tests>)
-    set_tests_properties(e2e.LocateDialog PROPERTIES TIMEOUT 120)
+    add_dependencies(vantrel_e2e_cli_use_tests vantrel vantrel-gui vantrel_fake_encoder vantrel-l3enc)
+    add_test(NAME e2e.CommandLineUse COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_cli_use_tests>)
+    set_tests_properties(e2e.CommandLineUse PROPERTIES TIMEOUT 300)
 endif()

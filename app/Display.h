@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// What the window system answered, asked without Qt: Qt aborts the whole program when its display does not answer,
+// and it must never be loaded for one that does not.
+struct DisplayAnswer {
+    enum class State {
+        Absent,    // no display is named at all
+        Silent,    // every display named was tried, and none answered
+        Reachable, // one answered, or the platform Qt was told to use needs none
+    };
+    State state = State::Absent;
+    std::vector<std::string> silent; // the displays that did not answer, as the user named them: ":99", "wayland-1"
+    std::vector<std::string> unset;  // the variables that would have named one: "DISPLAY", "WAYLAND_DISPLAY"
+};
+
+// Tries the platforms Qt will try, in its order (QT_QPA_PLATFORM, or xcb then Wayland as the window module sets
+// it): xcb connects to $DISPLAY, Wayland to the socket $WAYLAND_DISPLAY names. A platform that needs no display
+// server (offscreen, vnc) counts as reachable.
+DisplayAnswer ProbeDisplay();
+
+// Why no window can be shown, for a sentence: "there is no display (...)", "the display :99 did not answer".
+std::string WhyNoWindow(const DisplayAnswer& answer);
+
+} // namespace vantrel

@@ -1,0 +1,26 @@
+#include "ProgramFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+std::string ProgramFolder() {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
+        return ".";
+    }
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+std::string BundledEncoder(EncoderKind kind) {
+    const std::string path = ProgramFolder() + (kind == EncoderKind::TOMPG ? "/vantrel-tompg" : "/vantrel-l3enc");
+    struct stat info {};
+    const bool runnable =
+        ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return runnable ? path : std::string{};
+}
+
+} // namespace vantrel

@@ -1,0 +1,27 @@
+#include "Surroundings.h"
+
+#include "Display.h"
+
+#include <cctype>
+#include <unistd.h>
+
+namespace vantrel {
+
+Surroundings::Surroundings(Reporter& lines)
+    : lines_(lines)
+    , stderrIsTerminal_(::isatty(STDERR_FILENO) == 1) {}
+
+bool Surroundings::displayReachable() {
+    if (!displayReachable_) {
+        const DisplayAnswer answer = ProbeDisplay();
+        displayReachable_ = answer.state == DisplayAnswer::State::Reachable;
+        if (answer.state == DisplayAnswer::State::Silent) {
+            std::string why = WhyNoWindow(answer);
+            why.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(why.front())));
+            lines_.report(why + ": going on without a display.");
+        }
+    }
+    return *displayReachable_;
+}
+
+} // namespace vantrel
