@@ -1,6 +1,7 @@
 // Vantrel: with arguments, encodes the file they name with the default encoder and ends; without, opens the
 // main window from the window module.
 
+#include "Arguments.h"
 #include "Display.h"
 #include "GuiModule.h"
 #include "ProgramFolder.h"
@@ -9,7 +10,6 @@
 #include <core/PosixFileSystem.h>
 #include <core/PosixProcessStarter.h>
 #include <core/RegistrySettings.h>
-#include <core/Startup.h>
 #include <core/StderrReporter.h>
 #include <core/WineFallback.h>
 #include <settings/RegistryStore.h>
@@ -60,13 +60,24 @@ int RunCommandLine(const std::string& inputText, char* programName) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string argumentText = vantrel::ArgumentText(argc, argv);
-    if (argumentText.empty()) {
-        return RunWindow(argc, argv);
+    using vantrel::Request;
+    const Request request = vantrel::ReadArguments(argc, argv);
+    switch (request.kind) {
+    case Request::Kind::Help:
+        std::fputs(vantrel::UsageText().c_str(), stdout);
+        return 0;
+    case Request::Kind::Version:
+        std::puts("vantrel " VANTREL_VERSION);
+        return 0;
+    case Request::Kind::Encode: {
+        const int status = RunCommandLine(request.inputText, argv[0]);
+        // TerminateApp has saved the choice; the program ends at once, without tearing down a toolkit a dialog or a
+        // message box loaded.
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
-    const int status = RunCommandLine(argumentText, argv[0]);
-    // TerminateApp has saved the choice; the program ends at once, without tearing down a toolkit a dialog or a
-    // message box loaded.
-    std::fflush(nullptr);
-    std::_Exit(status);
+    case Request::Kind::Window:
+        break;
+    }
+    return RunWindow(argc, argv);
 }

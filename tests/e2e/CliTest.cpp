@@ -219,5 +219,86 @@ INSTANTIATE_TEST_SUITE_P(Encoders, RefusedStart,
                                                      "vantrel: Cannot start the encoder %s: Exec format error\n"}),
                          test::RowName{});
 
+// Only "--help" or "--version" alone are options; any other argument text names the input, "--" first set aside.
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> files; // made in the work folder, where the program starts
+    int status;
+    std::string output; // what stdout starts with
+    std::string errors;
+    std::vector<std::string> encoded; // the input and output the encoder received; empty: none started
+};
+
+class Arguments : public CommandLineMode, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(Arguments, AreOptionsOnlyAloneAndOtherwiseNameTheInput) {
+    const ArgumentCase& row = GetParam();
+    home.store("L3EncPath", Encoder);
+    for (const std::string& file : row.files) {
+        test::WriteFile(inWork(file), "RIFF");
+    }
+    std::vector<std::string> command{test::ProgramPath()};
+    command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+
+    const test::Finished run = test::ProgramRun(command, home.environment(), home.root(), {false, home.work()}).wait();
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.output.substr(0, row.output.size()), row.output) << run.output;
+    EXPECT_EQ(run.errors, row.errors);
+    const auto records = test::WaitForRecords(home.records(), 1,
+                                              row.encoded.empty() ? std::chrono::seconds(0) : std::chrono::seconds(20));
+    if (row.encoded.empty()) {
+        EXPECT_TRUE(records.empty());
+    } else {
+        ASSERT_EQ(records.size(), 1U);
+        EXPECT_EQ(std::vector<std::string>(records[0].argv.begin() + 1, records[0].argv.begin() + 3), row.encoded);
+    }
+}
+
+// Every exit status is named in the usage, as in the man page and the README.
+TEST_F(CommandLineMode, HelpNamesTheModesTheSettingsAndEveryStatus) {
+    const test::Finished run = RunProgram({"--help"}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0);
+    const std::string& usage = run.output;
+    for (const char* part : {"vantrel WAVFILE", "vantrel -- WAVFILE", "registry.sqlite3", "\n  0  ", "\n  1  ",
+                             "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "}) {
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{}) << "asking for help stores nothing";
+}
+
+const std::string Usage = "Usage: vantrel ";
+const std::string Version = "vantrel " VANTREL_VERSION "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Arguments,
+    testing::Values(
+        ArgumentCase{"Help", {"--help"}, {}, 0, Usage, "", {}},
+        ArgumentCase{"Version", {"--version"}, {}, 0, Version, "", {}},
+        ArgumentCase{"HelpWithMoreIsAPath", {"--help", "me"}, {"--help me"}, 0, "", "", {"--help me", "--helpmp3"}},
+        ArgumentCase{"VersionAfterHelpIsAPath",
+                     {"--help", "--version"},
+                     {},
+                     4,
+                     "",
+                     "vantrel: Nothing to encode: --help --version is not a readable file.\n",
+                     {}},
+        ArgumentCase{"DashesThenHelpNameTheFile", {"--", "--help"}, {"--help"}, 0, "", "", {"--help", "--hmp3"}},
+        ArgumentCase{
+            "DashesDroppedOnlyFirst", {"--", "--", "x.wav"}, {"-- x.wav"}, 0, "", "", {"-- x.wav", "-- x.mp3"}},
+        ArgumentCase{"DashesLaterKept", {"a", "--", "b.wav"}, {"a -- b.wav"}, 0, "", "", {"a -- b.wav", "a -- b.mp3"}},
+        ArgumentCase{"MissingInput",
+                     {"GONE.WAV"},
+                     {},
+                     4,
+                     "",
+                     "vantrel: Nothing to encode: GONE.WAV is not a readable file.\n",
+                     {}}),
+    test::RowName{});
+
 } // namespace
 } // namespace vantrel

@@ -4,6 +4,7 @@ target_link_libraries(vantrel_e2e_cli_run PUBLIC vantrel_settings vantrel_test_r
 target_compile_definitions(vantrel_e2e_cli_run PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
 
 vantrel_e2e_tests(vantrel_e2e_cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CliTest.cpp)
+target_compile_definitions(vantrel_e2e_cli_tests PRIVATE VANTREL_VERSION="${PROJECT_VERSION}")
 
 if(TARGET vantrel-gui)
     # Command-line mode in each setting of use. The locate dialog and the message boxes come from the window module
