@@ -23,23 +23,27 @@ Request ReadArguments(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-    return R"(Usage: vantrel                 open the window
-       vantrel WAVFILE        encode WAVFILE with the default encoder, then end
-       vantrel -- WAVFILE     the same, for a name that starts with "--"
+    // Kept within 80 columns, the width of a terminal that nobody has resized.
+    return R"(Usage: vantrel                  open the window
+       vantrel WAVFILE         encode WAVFILE with the default encoder, then end
+       vantrel -- WAVFILE      the same, for a name that starts with "--"
        vantrel --help | --version
 
-Command-line mode: the arguments, joined by single spaces, name one input file. The default encoder (the one
-used last, L3ENC at first) is started on it at 128 kbit/s and 44100 Hz, writing the same name with "mp3" in
-place of its last three characters, and keeps running after vantrel has ended. When the encoder's program is
-not known yet, a dialog asks for it; with no display to ask on, the bundled encoder beside vantrel is used.
-Started from a file manager, vantrel shows each refusal in a message box as well as on standard error.
+Command-line mode: the arguments, joined by single spaces, name one input
+file. The default encoder (the one used last, L3ENC at first) is started on
+it at 128 kbit/s and 44100 Hz, writing the same name with "mp3" in place of
+its last three characters, and keeps running after vantrel has ended. When
+the encoder's program is not known yet, a dialog asks for it; with no display
+to ask on, the bundled encoder beside vantrel is used. Started from a file
+manager, vantrel shows each refusal in a message box as well as on stderr.
 
 Settings: ${XDG_CONFIG_HOME:-~/.config}/vantrel/registry.sqlite3
 
 Exit status:
   0  the encoder was started (and for --help, --version)
-  1  no encoder was located: the dialog was cancelled, or there was no display to ask on and no bundled
-     encoder; in window mode: the window cannot be opened
+  1  no encoder was located: the dialog was cancelled, or there was no
+     display to ask on and no bundled encoder; without arguments: the window
+     cannot be opened
   2  the encoder could not be started
   3  the output would overwrite the input
   4  the input is not a readable file

@@ -257,7 +257,7 @@ TEST_P(Arguments, AreOptionsOnlyAloneAndOtherwiseNameTheInput) {
     }
 }
 
-// Every exit status is named in the usage, as in the man page and the README.
+// Every exit status is named in the usage, as in the man page and the README, in lines a terminal shows whole.
 TEST_F(CommandLineMode, HelpNamesTheModesTheSettingsAndEveryStatus) {
     const test::Finished run = RunProgram({"--help"}, home);
 
@@ -267,6 +267,10 @@ TEST_F(CommandLineMode, HelpNamesTheModesTheSettingsAndEveryStatus) {
     for (const char* part : {"vantrel WAVFILE", "vantrel -- WAVFILE", "registry.sqlite3", "\n  0  ", "\n  1  ",
                              "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "}) {
         EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+    for (std::size_t start = 0, end = 0; start < usage.size(); start = end + 1) {
+        end = std::min(usage.find('\n', start), usage.size());
+        EXPECT_LE(end - start, 80U) << "wider than a terminal: " << usage.substr(start, end - start);
     }
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{}) << "asking for help stores nothing";
 }
