@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, PosixFiles,
                                          FileCase{"Empty", "", "file", false, false}),
                          test::RowName{});
 
+Launch LaunchOf(std::vector<std::string> argv) {
+    return {std::move(argv), "L3ENC", "out.mp3"};
+}
+
 class PosixStarter : public testing::Test {
 protected:
     PosixStarter() { ::setenv("VANTREL_FAKE_ENCODER_DIR", records.path().c_str(), 1); }
@@ -79,7 +83,7 @@ TEST_F(PosixStarter, ArgumentsArriveWholeAndNoShellRunsThem) {
         VANTREL_FAKE_ENCODER,     "/my waves/it's \"a\" song.wav", "",  "a; touch " + marker, "a | touch " + marker,
         "`touch " + marker + "`", "$(touch " + marker + ")",       "*", "line\nbreak",        "-B64"};
 
-    const LaunchResult launch = starter.start(argv);
+    const LaunchResult launch = starter.start(LaunchOf(argv));
 
     ASSERT_TRUE(launch.started) << launch.error;
     const auto found = test::WaitForRecords(records.path(), 1);
@@ -103,7 +107,7 @@ TEST_P(PosixStarterRefusal, ReportsTheSystemsReason) {
         WriteFile(program, GetParam().content, GetParam().mode);
     }
 
-    const LaunchResult launch = starter.start({program, "in.wav", "out.mp3"});
+    const LaunchResult launch = starter.start(LaunchOf({program, "in.wav", "out.mp3"}));
 
     EXPECT_FALSE(launch.started);
     EXPECT_EQ(launch.error, std::strerror(GetParam().error));
@@ -131,7 +135,7 @@ TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
     sigaddset(&blocked, SIGUSR1);
     ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
 
-    const LaunchResult launch = starter.start({VANTREL_FAKE_ENCODER});
+    const LaunchResult launch = starter.start(LaunchOf({VANTREL_FAKE_ENCODER}));
 
     ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
     ::sigaction(SIGINT, &previous, nullptr);
@@ -156,8 +160,8 @@ TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
 }
 
 TEST_F(PosixStarter, TwoStartsRunTwoProcesses) {
-    ASSERT_TRUE(starter.start({VANTREL_FAKE_ENCODER, "first"}).started);
-    ASSERT_TRUE(starter.start({VANTREL_FAKE_ENCODER, "second"}).started);
+    ASSERT_TRUE(starter.start(LaunchOf({VANTREL_FAKE_ENCODER, "first"})).started);
+    ASSERT_TRUE(starter.start(LaunchOf({VANTREL_FAKE_ENCODER, "second"})).started);
 
     const auto found = test::WaitForRecords(records.path(), 2);
     ASSERT_EQ(found.size(), 2U);
