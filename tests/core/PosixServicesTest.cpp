@@ -168,5 +168,53 @@ TEST_F(PosixStarter, TwoStartsRunTwoProcesses) {
     EXPECT_NE(found[0].info.at("pid"), found[1].info.at("pid"));
 }
 
+// Through the console, as the window starts every encoder: the starter still learns the encoder's own exec result
+// before it returns, and the encoder writes to a terminal of the console's. No display here: the console then passes
+// the encoder's output on to its own.
+class ThroughConsole : public PosixStarter {
+protected:
+    ThroughConsole() {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+    }
+};
+
+TEST_F(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchanged) {
+    PosixProcessStarter console(VANTREL_CONSOLE);
+    const std::vector<std::string> argv{VANTREL_FAKE_ENCODER, "/my waves/in.wav", "", "-- --report-fd 9"};
+
+    const LaunchResult launch = console.start(LaunchOf(argv));
+
+    ASSERT_TRUE(launch.started) << launch.error;
+    const auto found = test::WaitForRecords(records.path(), 1);
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].argv, argv);
+    EXPECT_EQ(found[0].info.at("stdout").rfind("/dev/pts/", 0), 0U) << found[0].info.at("stdout");
+    EXPECT_EQ(found[0].info.at("stdin"), "/dev/null");
+    EXPECT_EQ(found[0].info.at("sid"), found[0].info.at("pid")) << "the encoder leads a session of its own";
+}
+
+TEST_F(ThroughConsole, RefusedEncoderIsReportedWithTheSystemsReason) {
+    PosixProcessStarter console(VANTREL_CONSOLE);
+
+    const LaunchResult launch = console.start(LaunchOf({work.path() + "/no-such-encoder"}));
+
+    EXPECT_FALSE(launch.started);
+    EXPECT_EQ(launch.error, std::strerror(ENOENT));
+}
+
+TEST_F(ThroughConsole, WithoutTheConsoleTheEncoderStartsDirectly) {
+    PosixProcessStarter console(work.path() + "/no-such-console");
+
+    ASSERT_TRUE(console.start(LaunchOf({VANTREL_FAKE_ENCODER})).started);
+
+    const auto found = test::WaitForRecords(records.path(), 1);
+    ASSERT_EQ(found.size(), 1U);
+    char ourStdout[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/fd/1", ourStdout, sizeof ourStdout - 1), 0);
+    EXPECT_EQ(found[0].info.at("stdout"), ourStdout);
+}
+
 } // namespace
 } // namespace vantrel
