@@ -1,5 +1,7 @@
 #include "EncoderOnPty.h"
 
+#include <core/ExecSetup.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,18 +15,21 @@ namespace vantrel::console {
 
 namespace {
 
+using vantrel::ExecSetup;
+
 // A console window's usual size, for encoders that lay out their progress by the terminal's width.
 constexpr unsigned short Columns = 80;
 constexpr unsigned short Rows = 25;
 
 // Everything the child uses is made before fork: between fork and exec only async-signal-safe calls are allowed.
 struct ChildSetup {
-    std::vector<char*> argv;
+    explicit ChildSetup(const std::vector<std::string>& argv)
+        : exec(argv) {}
+
+    ExecSetup exec;
     const char* terminalName = nullptr;
     int devNull = -1;
     int errorPipe[2] = {-1, -1};
-    sigset_t emptyMask{};
-    struct sigaction defaultAction {};
 };
 
 [[noreturn]] void FailChild(int errorWrite) {
@@ -34,10 +39,7 @@ struct ChildSetup {
 }
 
 [[noreturn]] void ExecOnTerminal(const ChildSetup& setup) {
-    for (int signal = 1; signal < NSIG; ++signal) {
-        ::sigaction(signal, &setup.defaultAction, nullptr);
-    }
-    ::sigprocmask(SIG_SETMASK, &setup.emptyMask, nullptr);
+    setup.exec.resetSignals();
     // A session leader that opens a terminal without O_NOCTTY makes it its controlling terminal.
     if (::setsid() < 0) {
         FailChild(setup.errorPipe[1]);
@@ -50,7 +52,7 @@ struct ChildSetup {
     if (terminal > STDERR_FILENO) {
         ::close(terminal);
     }
-    ::execv(setup.argv[0], setup.argv.data());
+    ::execv(setup.exec.argv()[0], setup.exec.argv());
     FailChild(setup.errorPipe[1]);
 }
 
@@ -74,7 +76,7 @@ EncoderOnPty Failed(int error, ChildSetup& setup, int& terminal) {
 } // namespace
 
 EncoderOnPty StartOnPty(const std::vector<std::string>& argv) {
-    ChildSetup setup;
+    ChildSetup setup(argv);
     int terminal = -1;
     if (argv.empty()) {
         return Failed(ENOENT, setup, terminal);
@@ -90,14 +92,7 @@ EncoderOnPty StartOnPty(const std::vector<std::string>& argv) {
     const winsize size{Rows, Columns, 0, 0};
     ::ioctl(terminal, TIOCSWINSZ, &size);
 
-    for (const std::string& argument : argv) {
-        setup.argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    setup.argv.push_back(nullptr);
     setup.terminalName = name;
-    sigemptyset(&setup.emptyMask);
-    setup.defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&setup.defaultAction.sa_mask);
     setup.devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (setup.devNull < 0 || ::pipe2(setup.errorPipe, O_CLOEXEC) < 0) {
         return Failed(errno, setup, terminal);

@@ -1,5 +1,6 @@
 #include "PosixProcessStarter.h"
 
+#include "ExecSetup.h"
 #include "LaunchReport.h"
 
 #include <cerrno>
@@ -17,13 +18,14 @@ namespace {
 // Everything the forked children use is made here, before fork: between fork and exec only
 // async-signal-safe calls are allowed, and the parent may have other threads.
 struct ChildSetup {
-    std::vector<char*> argv;
+    explicit ChildSetup(const std::vector<std::string>& argv)
+        : exec(argv) {}
+
+    ExecSetup exec;
     int devNull = -1;
     int reportPipe[2] = {-1, -1};
     // The console finds the pipe's write end on ConsoleReportFd; a direct start keeps it close-on-exec.
     bool passReportPipe = false;
-    sigset_t emptyMask{};
-    struct sigaction defaultAction {};
 };
 
 [[noreturn]] void FailChild(int reportWrite) {
@@ -33,11 +35,7 @@ struct ChildSetup {
 }
 
 [[noreturn]] void ExecGrandchild(const ChildSetup& setup) {
-    for (int signal = 1; signal < NSIG; ++signal) {
-        // Dispositions the caller ignored would otherwise survive exec; SIGKILL and SIGSTOP just refuse.
-        ::sigaction(signal, &setup.defaultAction, nullptr);
-    }
-    ::sigprocmask(SIG_SETMASK, &setup.emptyMask, nullptr);
+    setup.exec.resetSignals();
     if (::dup2(setup.devNull, STDIN_FILENO) < 0) {
         FailChild(setup.reportPipe[1]);
     }
@@ -49,7 +47,7 @@ struct ChildSetup {
         }
         report = ConsoleReportFd;
     }
-    ::execv(setup.argv[0], setup.argv.data());
+    ::execv(setup.exec.argv()[0], setup.exec.argv());
     FailChild(report);
 }
 
@@ -100,15 +98,8 @@ LaunchResult Spawn(const std::vector<std::string>& argv, bool throughConsole) {
     if (argv.empty()) {
         return Refused(ENOENT);
     }
-    ChildSetup setup;
-    for (const std::string& argument : argv) {
-        setup.argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    setup.argv.push_back(nullptr);
+    ChildSetup setup(argv);
     setup.passReportPipe = throughConsole;
-    sigemptyset(&setup.emptyMask);
-    setup.defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&setup.defaultAction.sa_mask);
 
     setup.devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (setup.devNull < 0 || ::pipe2(setup.reportPipe, O_CLOEXEC) < 0) {
