@@ -63,6 +63,7 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     m_view->setObjectName(QStringLiteral("ConsoleView"));
     m_view->setReadOnly(true);
     m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setMaximumBlockCount(static_cast<int>(KeptLines));
     m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_view->setAccessibleName(QStringLiteral("Encoder output"));
@@ -70,7 +71,10 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     const QFontMetrics metrics(m_view->font());
-    resize(metrics.horizontalAdvance(QLatin1Char('x')) * 82, metrics.lineSpacing() * 20);
+    // Room for a terminal's 80 columns beside the scroll bar.
+    resize(metrics.horizontalAdvance(QLatin1Char('x')) * 80 + m_view->verticalScrollBar()->sizeHint().width() +
+               2 * static_cast<int>(m_view->document()->documentMargin()) + 2 * m_view->frameWidth(),
+           metrics.lineSpacing() * 20);
     showTitle();
 
     m_output = new QSocketNotifier(m_job.terminal, QSocketNotifier::Read, this);
