@@ -19,6 +19,23 @@
 
 namespace {
 
+// On a desktop each encoder gets the console window that the main window gives it too; in a terminal or on a server
+// its output goes where ours goes, as a command-line user expects.
+class CommandLineStarter : public vantrel::ProcessStarter {
+public:
+    explicit CommandLineStarter(vantrel::Surroundings& surroundings)
+        : surroundings_(surroundings) {}
+
+    vantrel::LaunchResult start(const vantrel::Launch& launch) override {
+        return (surroundings_.onDesktop() ? console_ : direct_).start(launch);
+    }
+
+private:
+    vantrel::Surroundings& surroundings_;
+    vantrel::PosixProcessStarter console_{vantrel::ProgramFolder() + "/vantrel-console"};
+    vantrel::PosixProcessStarter direct_;
+};
+
 int RunWindow(int argc, char** argv) {
     // Asked before Qt is loaded: Qt aborts the program, with a core dump, on a display that does not answer.
     const vantrel::DisplayAnswer display = vantrel::ProbeDisplay();
@@ -50,7 +67,7 @@ int RunCommandLine(const std::string& inputText, char* programName) {
     UserReporter reporter(module, surroundings, lines);
     PosixFileSystem files;
     ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
-    PosixProcessStarter direct;
+    CommandLineStarter direct(surroundings);
     PosixWineTools wine;
     WineFallbackStarter processes(direct, wine);
     EncoderServices services{files, chooser, settings, processes, reporter};

@@ -2,15 +2,29 @@
 
 #include "Services.h"
 
+#include <string>
+
 namespace vantrel {
 
 // Starts a program detached from Vantrel: in a session of its own, reparented away from us at once, reading
-// /dev/null and writing to our output, with default signal handling. The program is exec'd directly from
-// argv[0], never through a shell or a search of PATH. Whether the exec itself succeeded is known before
-// start() returns, so a refused launch is reported with the system's reason.
+// /dev/null, with default signal handling. The program is exec'd directly from argv[0], never through a shell or a
+// search of PATH. Whether the exec itself succeeded is known before start() returns, so a refused launch is reported
+// with the system's reason.
+//
+// Given the path of the console program, the starter runs the console in the encoder's place (when it is there): the
+// console starts the encoder on a pseudo-terminal, shows its output in a window of its own and reports the encoder's
+// exec result back before it loads anything else, so start() still returns as soon as the encoder runs or is
+// refused. Without one, the encoder writes to our own output.
 class PosixProcessStarter : public ProcessStarter {
 public:
-    LaunchResult start(const std::vector<std::string>& argv) override;
+    explicit PosixProcessStarter(std::string consolePath = {});
+    LaunchResult start(const Launch& launch) override;
+
+    // The console's command line for a launch: its options, then the encoder's vector unchanged.
+    static std::vector<std::string> ConsoleArguments(const std::string& consolePath, const Launch& launch);
+
+private:
+    std::string consolePath_;
 };
 
 } // namespace vantrel

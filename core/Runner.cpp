@@ -8,38 +8,45 @@ namespace {
 
 struct Encoder {
     std::string EncodingState::*path;
+    const char* name;
     const char* locateTitle;
     const char* settingName;
     std::vector<std::string> (*arguments)(const EncodingState&);
 };
 
-const Encoder L3Enc{&EncodingState::L3EncPath, "Where is L3ENC.EXE?", "L3EncPath", &L3EncArguments};
-const Encoder TOMPG{&EncodingState::TOMPGPath, "Where is TOMPG.EXE?", "TOMPGPath", &TOMPGArguments};
+const Encoder L3Enc{&EncodingState::L3EncPath, "L3ENC", "Where is L3ENC.EXE?", "L3EncPath", &L3EncArguments};
+const Encoder TOMPG{&EncodingState::TOMPGPath, "TOMPG", "Where is TOMPG.EXE?", "TOMPGPath", &TOMPGArguments};
 
-RunOutcome Run(const Encoder& encoder, EncodingState& state, EncoderServices& services) {
+const Encoder& Chosen(const EncodingState& state) {
+    return state.Encoder == EncoderKind::TOMPG ? TOMPG : L3Enc;
+}
+
+PreparedRun Prepare(const Encoder& encoder, EncodingState& state, EncoderServices& services) {
     // Checked before the locate step, so the user is not asked for an encoder that would not be started.
     if (!state.OutputPath.empty() && services.files.sameFile(state.InputPath, state.OutputPath)) {
         services.reporter.report("Not starting the encoder: the output file " + state.OutputPath +
                                  " is the input file, and encoding would overwrite it.");
-        return RunOutcome::OutputIsInput;
+        return {RunOutcome::OutputIsInput, {}};
     }
 
     std::string& path = state.*encoder.path;
     if (!services.files.exists(path)) {
         std::string chosen = services.chooser.chooseFile(encoder.locateTitle, {{"Program files (*.exe)", "*.exe"}}, "");
         if (chosen.empty()) {
-            return RunOutcome::Cancelled;
+            return {RunOutcome::Cancelled, {}};
         }
         path = chosen;
         services.settings.writeText(encoder.settingName, chosen);
     }
+    return {RunOutcome::Started, Launch{encoder.arguments(state), encoder.name, state.OutputPath}};
+}
 
-    const LaunchResult launch = services.processes.start(encoder.arguments(state));
-    if (!launch.started) {
-        services.reporter.report("Cannot start the encoder " + path + ": " + launch.error);
-        return RunOutcome::LaunchRefused;
+RunOutcome Run(const Encoder& encoder, EncodingState& state, EncoderServices& services) {
+    const PreparedRun prepared = Prepare(encoder, state, services);
+    if (prepared.outcome != RunOutcome::Started) {
+        return prepared.outcome;
     }
-    return RunOutcome::Started;
+    return LaunchOutcome(prepared.launch, services.processes.start(prepared.launch), services.reporter);
 }
 
 } // namespace
@@ -53,7 +60,19 @@ RunOutcome TOMPGShell(EncodingState& state, EncoderServices& services) {
 }
 
 RunOutcome StartEncoding(EncodingState& state, EncoderServices& services) {
-    return state.Encoder == EncoderKind::TOMPG ? TOMPGShell(state, services) : L3EncShell(state, services);
+    return Run(Chosen(state), state, services);
+}
+
+PreparedRun PrepareEncoding(EncodingState& state, EncoderServices& services) {
+    return Prepare(Chosen(state), state, services);
+}
+
+RunOutcome LaunchOutcome(const Launch& launch, const LaunchResult& result, Reporter& reporter) {
+    if (result.started) {
+        return RunOutcome::Started;
+    }
+    reporter.report("Cannot start the encoder " + launch.argv.front() + ": " + result.error);
+    return RunOutcome::LaunchRefused;
 }
 
 } // namespace vantrel

@@ -25,4 +25,15 @@ RunOutcome TOMPGShell(EncodingState& state, EncoderServices& services);
 // Runs the runner of the chosen encoder.
 RunOutcome StartEncoding(EncodingState& state, EncoderServices& services);
 
+// StartEncoding in two halves, for a caller that must not wait for the start itself (the window, whose start may run
+// Wine's tools for seconds). The first half asks and stores what it must and builds the launch; it ends the run
+// early with its outcome (Cancelled, OutputIsInput) or gives Started and the launch to start. The second half takes
+// what the starter said and reports a refusal.
+struct PreparedRun {
+    RunOutcome outcome = RunOutcome::Started;
+    Launch launch;
+};
+PreparedRun PrepareEncoding(EncodingState& state, EncoderServices& services);
+RunOutcome LaunchOutcome(const Launch& launch, const LaunchResult& result, Reporter& reporter);
+
 } // namespace vantrel

@@ -37,6 +37,13 @@ public:
     virtual void writeText(const std::string& name, const std::string& text) = 0;
 };
 
+// One encoder to start: its argument vector, and what a window that shows the encoding calls it.
+struct Launch {
+    std::vector<std::string> argv;
+    std::string encoderName; // "L3ENC" or "TOMPG"
+    std::string outputPath;  // the file the encoder writes
+};
+
 struct LaunchResult {
     bool started = false;
     std::string error; // why the platform refused, when it did
@@ -45,8 +52,9 @@ struct LaunchResult {
 class ProcessStarter {
 public:
     virtual ~ProcessStarter() = default;
-    // Starts argv[0] with argv, detached, and returns at once.
-    virtual LaunchResult start(const std::vector<std::string>& argv) = 0;
+    // Starts launch.argv[0] with launch.argv, detached, and returns as soon as the system has taken or refused the
+    // program; it never waits for the encoding.
+    virtual LaunchResult start(const Launch& launch) = 0;
 };
 
 class Reporter {

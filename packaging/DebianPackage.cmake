@@ -1,5 +1,5 @@
-# `cpack -G DEB` in the build folder: one package with the program, the window module, both encoders and the
-# desktop files. dpkg-shlibdeps derives the library dependencies from the installed binaries.
+# `cpack -G DEB` in the build folder: one package with the program, the window module, the console, both encoders
+# and the desktop files. dpkg-shlibdeps derives the library dependencies from the installed binaries.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
@@ -17,6 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its window-system plugin at run time, so no library dependency names it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
+# Windows encoders run through Wine; the old 32-bit ones also need Wine's 32-bit half.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, wine32")
 
 include(CPack)

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vantrel {
 
@@ -83,10 +84,17 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     connect(m_command2, &QAbstractButton::clicked, this, &Form1::ChooseOutputFile);
     connect(picture("Image9"), &QAbstractButton::clicked, this, [this] { m_options->openBeside(*this); });
     connect(picture("Image1"), &QAbstractButton::clicked, this, [this] { AboutBox::open(m_about); });
+    connect(&m_launching, &QFutureWatcher<LaunchResult>::finished, this, [this] {
+        unsetCursor();
+        LaunchOutcome(m_launch, m_launching.result(), m_services.reporter);
+        m_startPending = false;
+    });
 }
 
-// The About box is a window of its own; it goes with the main window.
+// The About box is a window of its own; it goes with the main window. A start still under way uses the services,
+// which outlive the window.
 Form1::~Form1() {
+    m_launching.waitForFinished();
     delete m_about.data();
 }
 
@@ -117,9 +125,19 @@ Picture* Form1::picture(const char* name) const {
 }
 
 void Form1::StartEncoding() {
+    // One click starts one encoder: two encoders writing one output at once would spoil it.
+    if (startPending())
+        return;
     EncoderServices services{m_services.files, m_services.chooser, m_services.settingsWriter, m_services.processes,
                              m_services.reporter};
-    vantrel::StartEncoding(state(), services);
+    PreparedRun prepared = PrepareEncoding(state(), services);
+    if (prepared.outcome != RunOutcome::Started)
+        return;
+    m_launch = std::move(prepared.launch);
+    m_startPending = true;
+    setCursor(Qt::BusyCursor);
+    m_launching.setFuture(
+        QtConcurrent::run([&processes = m_services.processes, launch = m_launch] { return processes.start(launch); }));
 }
 
 void Form1::TerminateApp() {

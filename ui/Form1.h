@@ -4,6 +4,7 @@
 #include <core/Services.h>
 #include <core/Startup.h>
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 
@@ -62,8 +63,11 @@ public:
     OptionsPanel& options() const { return *m_options; }
     AboutBox* aboutBox() const;
 
-    // The actions behind the controls, callable the way a click reaches them.
+    // The actions behind the controls, callable the way a click reaches them. Start asks for the encoder on this
+    // thread when it must, then starts it on another one, since starting a Windows encoder runs Wine's tools for up
+    // to seconds; the window goes on answering meanwhile, and further clicks on Start wait for that start's end.
     void StartEncoding();
+    bool startPending() const { return m_startPending; }
     void TerminateApp();
     void ChooseInputFile();
     void ChooseOutputFile();
@@ -89,6 +93,9 @@ private:
     QPushButton* m_command2 = nullptr;
     OptionsPanel* m_options = nullptr;
     QPointer<AboutBox> m_about;
+    QFutureWatcher<LaunchResult> m_launching;
+    Launch m_launch;
+    bool m_startPending = false;
 };
 
 } // namespace vantrel

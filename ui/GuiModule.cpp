@@ -6,6 +6,10 @@
 #include "MessageBoxReporter.h"
 #include "QtFileChooser.h"
 
+#include <console/ConsoleEntry.h>
+#include <console/ConsoleWindow.h>
+#include <console/ReadyNotice.h>
+
 #define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -33,4 +37,14 @@ VANTREL_EXPORT vantrel::FileChooser* vantrel_new_file_chooser(int* argc, char** 
 VANTREL_EXPORT void vantrel_show_warning(int* argc, char** argv, const char* message) {
     MakeCommandLineApplication(argc, argv);
     vantrel::MessageBoxReporter().report(message);
+}
+
+// The window of one encoder run, for vantrel-console once it has started the encoder.
+VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
+    const std::unique_ptr<QApplication> application = vantrel::makeApplication(*argc, argv);
+    vantrel::console::DesktopNotice notice;
+    vantrel::console::ConsoleWindow window({job->pid, job->terminal, job->encoderName, job->outputPath}, notice);
+    window.showQuietly();
+    QApplication::exec();
+    return window.waitStatus().value_or(0);
 }

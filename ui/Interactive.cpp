@@ -52,7 +52,8 @@ int RunInteractive(int argc, char** argv) {
     WindowDialogs dialogs;
     RegistryStore store(DefaultStorePath());
     RegistrySettings settings(store);
-    PosixProcessStarter direct;
+    // Each encoding gets a console window of its own, as a command-line program gets on the desktop.
+    PosixProcessStarter direct(QCoreApplication::applicationDirPath().toStdString() + "/vantrel-console");
     PosixWineTools wine;
     WineFallbackStarter processes(direct, wine);
     SdlSoundService sound;

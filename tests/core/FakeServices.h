@@ -58,9 +58,11 @@ struct FakeSettings : SettingsWriter, SettingsReader {
 
 struct FakeStarter : ProcessStarter {
     LaunchResult result{true, {}};
-    std::vector<std::vector<std::string>> started;
-    LaunchResult start(const std::vector<std::string>& argv) override {
-        started.push_back(argv);
+    std::vector<std::vector<std::string>> started; // each launch's argv
+    std::vector<Launch> launches;
+    LaunchResult start(const Launch& launch) override {
+        started.push_back(launch.argv);
+        launches.push_back(launch);
         return result;
     }
 };

@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, PosixFiles,
                                          FileCase{"Empty", "", "file", false, false, false}),
                          test::RowName{});
 
+Launch LaunchOf(std::vector<std::string> argv) {
+    return {std::move(argv), "L3ENC", "out.mp3"};
+}
+
 class PosixStarter : public testing::Test {
 protected:
     PosixStarter() { ::setenv("VANTREL_FAKE_ENCODER_DIR", records.path().c_str(), 1); }
@@ -84,7 +88,7 @@ TEST_F(PosixStarter, ArgumentsArriveWholeAndNoShellRunsThem) {
         VANTREL_FAKE_ENCODER,     "/my waves/it's \"a\" song.wav", "",  "a; touch " + marker, "a | touch " + marker,
         "`touch " + marker + "`", "$(touch " + marker + ")",       "*", "line\nbreak",        "-B64"};
 
-    const LaunchResult launch = starter.start(argv);
+    const LaunchResult launch = starter.start(LaunchOf(argv));
 
     ASSERT_TRUE(launch.started) << launch.error;
     const auto found = test::WaitForRecords(records.path(), 1);
@@ -108,7 +112,7 @@ TEST_P(PosixStarterRefusal, ReportsTheSystemsReason) {
         WriteFile(program, GetParam().content, GetParam().mode);
     }
 
-    const LaunchResult launch = starter.start({program, "in.wav", "out.mp3"});
+    const LaunchResult launch = starter.start(LaunchOf({program, "in.wav", "out.mp3"}));
 
     EXPECT_FALSE(launch.started);
     EXPECT_EQ(launch.error, std::strerror(GetParam().error));
@@ -136,7 +140,7 @@ TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
     sigaddset(&blocked, SIGUSR1);
     ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
 
-    const LaunchResult launch = starter.start({VANTREL_FAKE_ENCODER});
+    const LaunchResult launch = starter.start(LaunchOf({VANTREL_FAKE_ENCODER}));
 
     ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
     ::sigaction(SIGINT, &previous, nullptr);
@@ -161,12 +165,60 @@ TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
 }
 
 TEST_F(PosixStarter, TwoStartsRunTwoProcesses) {
-    ASSERT_TRUE(starter.start({VANTREL_FAKE_ENCODER, "first"}).started);
-    ASSERT_TRUE(starter.start({VANTREL_FAKE_ENCODER, "second"}).started);
+    ASSERT_TRUE(starter.start(LaunchOf({VANTREL_FAKE_ENCODER, "first"})).started);
+    ASSERT_TRUE(starter.start(LaunchOf({VANTREL_FAKE_ENCODER, "second"})).started);
 
     const auto found = test::WaitForRecords(records.path(), 2);
     ASSERT_EQ(found.size(), 2U);
     EXPECT_NE(found[0].info.at("pid"), found[1].info.at("pid"));
+}
+
+// Through the console, as the window starts every encoder: the starter still learns the encoder's own exec result
+// before it returns, and the encoder writes to a terminal of the console's. No display here: the console then passes
+// the encoder's output on to its own.
+class ThroughConsole : public PosixStarter {
+protected:
+    ThroughConsole() {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+    }
+};
+
+TEST_F(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchanged) {
+    PosixProcessStarter console(VANTREL_CONSOLE);
+    const std::vector<std::string> argv{VANTREL_FAKE_ENCODER, "/my waves/in.wav", "", "-- --report-fd 9"};
+
+    const LaunchResult launch = console.start(LaunchOf(argv));
+
+    ASSERT_TRUE(launch.started) << launch.error;
+    const auto found = test::WaitForRecords(records.path(), 1);
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].argv, argv);
+    EXPECT_EQ(found[0].info.at("stdout").rfind("/dev/pts/", 0), 0U) << found[0].info.at("stdout");
+    EXPECT_EQ(found[0].info.at("stdin"), "/dev/null");
+    EXPECT_EQ(found[0].info.at("sid"), found[0].info.at("pid")) << "the encoder leads a session of its own";
+}
+
+TEST_F(ThroughConsole, RefusedEncoderIsReportedWithTheSystemsReason) {
+    PosixProcessStarter console(VANTREL_CONSOLE);
+
+    const LaunchResult launch = console.start(LaunchOf({work.path() + "/no-such-encoder"}));
+
+    EXPECT_FALSE(launch.started);
+    EXPECT_EQ(launch.error, std::strerror(ENOENT));
+}
+
+TEST_F(ThroughConsole, WithoutTheConsoleTheEncoderStartsDirectly) {
+    PosixProcessStarter console(work.path() + "/no-such-console");
+
+    ASSERT_TRUE(console.start(LaunchOf({VANTREL_FAKE_ENCODER})).started);
+
+    const auto found = test::WaitForRecords(records.path(), 1);
+    ASSERT_EQ(found.size(), 1U);
+    char ourStdout[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/fd/1", ourStdout, sizeof ourStdout - 1), 0);
+    EXPECT_EQ(found[0].info.at("stdout"), ourStdout);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <core/WineFallback.h>
 
 #include <RowName.h>
+#include <WindowsPrograms.h>
 
 #include <gtest/gtest.h>
 
@@ -22,37 +23,57 @@ using test::WriteFile;
 
 const Args Encoding{"/enc/L3ENC.EXE", "/w/my song.wav", "/w/my song.mp3", "-br", "128000", "-sr", "44100"};
 const char* const NeedsWine = "it is a Windows program, and Wine is needed to run it (install the wine package)";
+const char* const NeedsWine32 = "it is a 32-bit Windows program, and this Wine runs only 64-bit ones (install wine32: "
+                                "as root, dpkg --add-architecture i386 && apt-get update && apt-get install "
+                                "wine32:i386)";
+const char* const CannotRunDos = "it is a DOS or 16-bit Windows program (or a damaged one), which Wine cannot run here";
 
 // Refuses the programs it is told to, as the system refuses a file it cannot execute.
 struct RefusingStarter : ProcessStarter {
     std::set<std::string> refused;
-    std::vector<Args> calls;
-    LaunchResult start(const Args& argv) override {
-        calls.push_back(argv);
-        return refused.count(argv.at(0)) != 0 ? LaunchResult{false, "Permission denied"} : LaunchResult{true, {}};
+    std::vector<Launch> calls;
+    LaunchResult start(const Launch& launch) override {
+        calls.push_back(launch);
+        return refused.count(launch.argv.at(0)) != 0 ? LaunchResult{false, "Permission denied"}
+                                                     : LaunchResult{true, {}};
     }
 };
 
 struct FakeWineTools : WineTools {
-    std::set<std::string> windowsPrograms;
+    std::map<std::string, WindowsProgram> programs;
     std::map<std::string, std::string> onPath;
     std::map<std::string, std::string> translations; // a path not here is one winepath fails on
+    bool wine32 = true;
+    mutable std::vector<Args> winepathRuns;
     std::string findOnPath(const std::string& name) const override {
         const auto found = onPath.find(name);
         return found == onPath.end() ? std::string{} : found->second;
     }
-    std::optional<std::string> windowsPath(const std::string& path) const override {
-        const auto found = translations.find(path);
-        return found == translations.end() ? std::nullopt : std::optional<std::string>(found->second);
+    std::optional<Args> windowsPaths(const Args& paths) const override {
+        winepathRuns.push_back(paths);
+        Args result;
+        for (const std::string& path : paths) {
+            const auto found = translations.find(path);
+            if (found == translations.end()) {
+                return std::nullopt;
+            }
+            result.push_back(found->second);
+        }
+        return result;
     }
-    bool isWindowsProgram(const std::string& path) const override { return windowsPrograms.count(path) != 0; }
+    WindowsProgram inspect(const std::string& path) const override {
+        const auto found = programs.find(path);
+        return found == programs.end() ? WindowsProgram::None : found->second;
+    }
+    bool runs32Bit(const std::string&) const override { return wine32; }
 };
 
 struct FallbackCase {
     const char* name;
     std::set<std::string> refused;
-    bool windowsProgram;
+    WindowsProgram program;
     bool wineOnPath;
+    bool wine32;
     bool winepathWorks;
     LaunchResult expected;
     std::vector<Args> calls;
@@ -66,61 +87,107 @@ protected:
 };
 
 TEST_P(WineFallback, StartsWindowsEncodersThroughWine) {
-    direct.refused = GetParam().refused;
-    if (GetParam().windowsProgram) {
-        tools.windowsPrograms = {Encoding[0]};
-    }
-    if (GetParam().wineOnPath) {
+    const FallbackCase& row = GetParam();
+    direct.refused = row.refused;
+    tools.programs = {{Encoding[0], row.program}};
+    tools.wine32 = row.wine32;
+    if (row.wineOnPath) {
         tools.onPath = {{"wine", "/opt/wine/bin/wine"}};
     }
-    if (GetParam().winepathWorks) {
+    if (row.winepathWorks) {
         tools.translations = {{"/w/my song.wav", "D:\\my song.wav"}, {"/w/my song.mp3", "D:\\my song.mp3"}};
     }
 
-    const LaunchResult launch = starter.start(Encoding);
+    const LaunchResult launch = starter.start(Launch{Encoding, "L3ENC", "/w/my song.mp3"});
 
-    EXPECT_EQ(launch.started, GetParam().expected.started);
-    EXPECT_EQ(launch.error, GetParam().expected.error);
-    EXPECT_EQ(direct.calls, GetParam().calls);
+    EXPECT_EQ(launch.started, row.expected.started);
+    EXPECT_EQ(launch.error, row.expected.error);
+    std::vector<Args> calls;
+    for (const Launch& call : direct.calls) {
+        calls.push_back(call.argv);
+        EXPECT_EQ(call.encoderName, "L3ENC") << "what the console shows stays the encoder's, also through Wine";
+        EXPECT_EQ(call.outputPath, "/w/my song.mp3");
+    }
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_LE(tools.winepathRuns.size(), 1U) << "both names are converted in one run of winepath";
 }
 
 Args ThroughWine(const std::string& input, const std::string& output) {
     return {"/opt/wine/bin/wine", Encoding[0], input, output, "-br", "128000", "-sr", "44100"};
 }
 
+const FallbackCase Through64{"RefusedWindowsProgramRunsInWine",
+                             {Encoding[0]},
+                             WindowsProgram::X86_64,
+                             true,
+                             false,
+                             true,
+                             {true, {}},
+                             {Encoding, ThroughWine("D:\\my song.wav", "D:\\my song.mp3")}};
+
+FallbackCase With(FallbackCase row, const char* name) {
+    row.name = name;
+    return row;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Launches, WineFallback,
-    testing::Values(FallbackCase{"DirectStartWorks", {}, true, true, true, {true, {}}, {Encoding}},
-                    FallbackCase{"RefusedWindowsProgramRunsInWine",
-                                 {Encoding[0]},
-                                 true,
-                                 true,
-                                 true,
-                                 {true, {}},
-                                 {Encoding, ThroughWine("D:\\my song.wav", "D:\\my song.mp3")}},
-                    FallbackCase{"WinepathFailingGivesDriveZ",
-                                 {Encoding[0]},
-                                 true,
-                                 true,
-                                 false,
-                                 {true, {}},
-                                 {Encoding, ThroughWine("Z:\\w\\my song.wav", "Z:\\w\\my song.mp3")}},
-                    FallbackCase{"NoWineSaysWhy", {Encoding[0]}, true, false, true, {false, NeedsWine}, {Encoding}},
-                    FallbackCase{"NotAWindowsProgramKeepsTheRefusal",
-                                 {Encoding[0]},
-                                 false,
-                                 true,
-                                 true,
-                                 {false, "Permission denied"},
-                                 {Encoding}},
-                    FallbackCase{"WineRefusedToo",
-                                 {Encoding[0], "/opt/wine/bin/wine"},
-                                 true,
-                                 true,
-                                 true,
-                                 {false, "it is a Windows program, and Wine (/opt/wine/bin/wine) could not be started: "
-                                         "Permission denied"},
-                                 {Encoding, ThroughWine("D:\\my song.wav", "D:\\my song.mp3")}}),
+    testing::Values(
+        FallbackCase{"DirectStartWorks", {}, WindowsProgram::X86, true, false, true, {true, {}}, {Encoding}}, Through64,
+        [] {
+            FallbackCase row = With(Through64, "ThirtyTwoBitRunsWhereWineCan");
+            row.program = WindowsProgram::X86;
+            row.wine32 = true;
+            return row;
+        }(),
+        [] {
+            FallbackCase row = With(Through64, "ThirtyTwoBitRefusedWithTheRemedy");
+            row.program = WindowsProgram::X86;
+            row.expected = {false, NeedsWine32};
+            row.calls = {Encoding};
+            return row;
+        }(),
+        [] {
+            FallbackCase row = With(Through64, "DosProgramRefused");
+            row.program = WindowsProgram::DosOr16Bit;
+            row.expected = {false, CannotRunDos};
+            row.calls = {Encoding};
+            return row;
+        }(),
+        [] {
+            FallbackCase row = With(Through64, "OtherProcessorRefused");
+            row.program = WindowsProgram::OtherMachine;
+            row.expected = {false, "it is a Windows program for another kind of processor, which Wine cannot run here"};
+            row.calls = {Encoding};
+            return row;
+        }(),
+        [] {
+            FallbackCase row = With(Through64, "WinepathFailingGivesDriveZ");
+            row.winepathWorks = false;
+            row.calls = {Encoding, ThroughWine("Z:\\w\\my song.wav", "Z:\\w\\my song.mp3")};
+            return row;
+        }(),
+        [] {
+            FallbackCase row = With(Through64, "NoWineSaysWhy");
+            row.wineOnPath = false;
+            row.expected = {false, NeedsWine};
+            row.calls = {Encoding};
+            return row;
+        }(),
+        [] {
+            FallbackCase row = With(Through64, "NotAWindowsProgramKeepsTheRefusal");
+            row.program = WindowsProgram::None;
+            row.expected = {false, "Permission denied"};
+            row.calls = {Encoding};
+            return row;
+        }(),
+        [] {
+            FallbackCase row = With(Through64, "WineRefusedToo");
+            row.refused.insert("/opt/wine/bin/wine");
+            row.expected = {false, "it is a Windows program, and Wine (/opt/wine/bin/wine) could not be started: "
+                                   "Permission denied"};
+            return row;
+        }()),
     test::RowName{});
 
 // Command-line mode passes the input as the user typed it, relative to the folder Wine also starts in.
@@ -128,49 +195,70 @@ TEST(WineFallbackPaths, RelativeAndEmptyNamesWithoutWinepath) {
     RefusingStarter direct;
     direct.refused = {"ENC.EXE"};
     FakeWineTools tools;
-    tools.windowsPrograms = {"ENC.EXE"};
+    tools.programs = {{"ENC.EXE", WindowsProgram::X86_64}};
     tools.onPath = {{"wine", "/usr/bin/wine"}};
     WineFallbackStarter starter(direct, tools);
 
-    ASSERT_TRUE(starter.start({"ENC.EXE", "song.wav", "", "-B64"}).started);
+    ASSERT_TRUE(starter.start(Launch{{"ENC.EXE", "song.wav", "", "-B64"}, "TOMPG", ""}).started);
 
     std::string folder = "Z:" + std::filesystem::current_path().string();
     std::replace(folder.begin(), folder.end(), '/', '\\');
     ASSERT_EQ(direct.calls.size(), 2U);
-    EXPECT_EQ(direct.calls[1], (Args{"/usr/bin/wine", "ENC.EXE", folder + "\\song.wav", "", "-B64"}));
+    EXPECT_EQ(direct.calls[1].argv, (Args{"/usr/bin/wine", "ENC.EXE", folder + "\\song.wav", "", "-B64"}));
+    EXPECT_EQ(tools.winepathRuns, std::vector<Args>{Args{"song.wav"}}) << "an empty name is not given to winepath";
 }
 
-struct MagicCase {
+struct HeaderCase {
     const char* name;
     std::string content; // empty: no file at all
-    bool windows;
+    WindowsProgram kind;
 };
 
-class WindowsProgramCheck : public testing::TestWithParam<MagicCase> {};
+class WindowsProgramCheck : public testing::TestWithParam<HeaderCase> {};
 
-TEST_P(WindowsProgramCheck, LooksAtTheFirstTwoBytes) {
+TEST_P(WindowsProgramCheck, ReadsTheDosAndPeHeaders) {
     TempDir dir;
     const std::string program = dir.path() + "/L3ENC.EXE";
     if (!GetParam().content.empty()) {
         WriteFile(program, GetParam().content);
     }
-    EXPECT_EQ(PosixWineTools().isWindowsProgram(program), GetParam().windows);
+    EXPECT_EQ(PosixWineTools().inspect(program), GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WindowsProgramCheck,
-                         testing::Values(MagicCase{"WindowsProgram", std::string("MZ\x90\0\3\0", 6), true},
-                                         MagicCase{"JustTheMagic", "MZ", true}, MagicCase{"OneByte", "M", false},
-                                         MagicCase{"LowerCase", "mz program", false},
-                                         MagicCase{"ElfProgram",
-                                                   "\x7f"
-                                                   "ELF",
-                                                   false},
-                                         MagicCase{"Missing", "", false}),
-                         test::RowName{});
+std::string CutShort(std::string bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+std::string NewExecutable() {
+    std::string bytes = test::WindowsProgramBytes(test::MachineI386);
+    bytes.replace(0x80, 4, std::string("NE\0\0", 4));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WindowsProgramCheck,
+    testing::Values(
+        HeaderCase{"Pe32ForI386", test::WindowsProgramBytes(test::MachineI386), WindowsProgram::X86},
+        HeaderCase{"Pe32PlusForX8664", test::WindowsProgramBytes(test::MachineAmd64), WindowsProgram::X86_64},
+        HeaderCase{"PeForArm64", test::WindowsProgramBytes(test::MachineArm64), WindowsProgram::OtherMachine},
+        HeaderCase{"MzWithoutPe", test::DosProgramBytes(), WindowsProgram::DosOr16Bit},
+        HeaderCase{"SixteenBitWindows", NewExecutable(), WindowsProgram::DosOr16Bit},
+        HeaderCase{"CutInThePeHeader", CutShort(test::WindowsProgramBytes(test::MachineI386), 0x84),
+                   WindowsProgram::DosOr16Bit},
+        HeaderCase{"CutInTheDosHeader", "MZ\x90", WindowsProgram::DosOr16Bit},
+        HeaderCase{"ScriptStartingWithMz", "MZ=1\necho encoding\n", WindowsProgram::DosOr16Bit},
+        HeaderCase{"LowerCase", "mz program", WindowsProgram::None},
+        HeaderCase{"ElfProgram",
+                   "\x7f"
+                   "ELF",
+                   WindowsProgram::None},
+        HeaderCase{"Missing", "", WindowsProgram::None}),
+    test::RowName{});
 
 TEST(WindowsProgramCheck, FolderIsNoProgram) {
     TempDir dir;
-    EXPECT_FALSE(PosixWineTools().isWindowsProgram(dir.path()));
+    EXPECT_EQ(PosixWineTools().inspect(dir.path()), WindowsProgram::None);
 }
 
 // Each test gets a PATH of its own folders only.
@@ -210,12 +298,12 @@ struct WinepathCase {
     const char* name;
     // The body of a fake winepath; empty: none on PATH. %r names a folder that lasts as long as the test.
     std::string script;
-    std::optional<std::string> expected;
+    std::optional<Args> expected;
 };
 
 class Winepath : public PathTools, public testing::WithParamInterface<WinepathCase> {};
 
-TEST_P(Winepath, GivesItsFirstLineOrNothing) {
+TEST_P(Winepath, GivesALineForEachNameOrNothing) {
     std::string script = GetParam().script;
     if (const std::size_t at = script.find("%r"); at != std::string::npos) {
         script.replace(at, 2, other.path());
@@ -225,20 +313,50 @@ TEST_P(Winepath, GivesItsFirstLineOrNothing) {
     }
     usePath(bin.path());
 
-    EXPECT_EQ(tools.windowsPath("/w/my song.wav"), GetParam().expected);
+    EXPECT_EQ(tools.windowsPaths({"/w/my song.wav", "/w/my song.mp3"}), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, Winepath,
-    testing::Values(WinepathCase{"FirstLineOfItsOutput", "printf 'X:%s|%s\\nsecond line\\n' \"$1\" \"$2\"\n",
-                                 "X:-w|/w/my song.wav"},
-                    WinepathCase{"FailureStatus", "printf '%s\\n' 'X:\\my song.wav'; exit 1\n", std::nullopt},
+    testing::Values(WinepathCase{"ALineForEachName", "printf 'X:%s|%s|%s\\nY:%s\\n' \"$1\" \"$2\" \"$3\" \"$3\"\n",
+                                 Args{"X:-w|/w/my song.wav|/w/my song.mp3", "Y:/w/my song.mp3"}},
+                    WinepathCase{"FewerLinesThanNames", "printf '%s\\n' 'X:\\my song.wav'\n", std::nullopt},
+                    WinepathCase{"FailureStatus", "printf 'X:\\\\a\\nX:\\\\b\\n'; exit 1\n", std::nullopt},
                     WinepathCase{"NoOutput", "exit 0\n", std::nullopt}, WinepathCase{"NotOnPath", "", std::nullopt},
                     // The wineserver that winepath starts keeps our pipe open after winepath has ended.
                     WinepathCase{"PipeHeldAfterItEnds",
-                                 "(while [ -d '%r' ]; do sleep 0.05; done) &\nprintf '%s\\n' 'X:\\my song.wav'\n",
-                                 "X:\\my song.wav"}),
+                                 "(while [ -d '%r' ]; do sleep 0.05; done) &\nprintf 'X:\\\\a\\nX:\\\\b\\n'\n",
+                                 Args{"X:\\a", "X:\\b"}}),
     test::RowName{});
+
+struct Wine32Case {
+    const char* name;
+    std::string script; // the body of a fake wine
+    bool runs32Bit;
+};
+
+class Wine32Bit : public PathTools, public testing::WithParamInterface<Wine32Case> {};
+
+TEST_P(Wine32Bit, AsksTheLauncher) {
+    WriteFile(in("wine"), "#!/bin/sh\n" + GetParam().script, 0755);
+    ::setenv("WINEDEBUG", "-all", 1);
+
+    EXPECT_EQ(tools.runs32Bit(in("wine")), GetParam().runs32Bit);
+
+    ::unsetenv("WINEDEBUG");
+}
+
+// Debian's launcher, /usr/bin/wine, when only wine64 is installed: it keeps quiet under WINEDEBUG=-all.
+const std::string DebianWithout32 = "[ \"$1\" = --version ] || exit 9\n"
+                                    "case \"x$WINEDEBUG\" in x-all*) ;; *)\n"
+                                    "echo 'it looks like wine32 is missing, you should install it.' >&2 ;;\n"
+                                    "esac\necho wine-8.0\n";
+
+INSTANTIATE_TEST_SUITE_P(Launchers, Wine32Bit,
+                         testing::Values(Wine32Case{"DebianWithoutWine32", DebianWithout32, false},
+                                         Wine32Case{"DebianWithWine32", "echo wine-8.0\n", true},
+                                         Wine32Case{"LauncherThatFails", "exit 1\n", true}),
+                         test::RowName{});
 
 } // namespace
 } // namespace vantrel

@@ -304,9 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {NoTerminal, Display::Reachable, Encoder::Absent, Input::Folder},
                 {4, {NotReadable}, {"Vantrel"}, ""}},
         // No terminal and no display: a script or a service on a server.
+        // The display is asked even so: on a desktop the encoder would get a console window.
         UseCase{"ServerSilentDisplayStored",
                 {NoTerminal, Display::SilentX, Encoder::Stored, Input::Wave},
-                {0, {}, {}, "{stored}"}},
+                {0, {SilentDisplay}, {}, "{stored}"}},
         UseCase{"ServerSilentDisplayBundled",
                 {NoTerminal, Display::SilentX, Encoder::Bundled, Input::Wave},
                 {0, {SilentDisplay, UsingBundled}, {}, "{bundled}"}},

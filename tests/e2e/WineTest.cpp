@@ -2,6 +2,7 @@
 
 #include <EncoderRecords.h>
 #include <RowName.h>
+#include <WindowsPrograms.h>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class WindowsEncoder : public testing::Test {
 protected:
     WindowsEncoder() {
         std::filesystem::create_directories(bin());
-        test::WriteFile(encoder(), std::string("MZ\x90\0\3\0\0\0", 8), 0644);
+        test::WriteFile(encoder(), test::WindowsProgramBytes(test::MachineAmd64), 0644);
         home.store("L3EncPath", encoder());
         test::WriteFile(inWork("SONG.WAV"), "RIFF");
     }
@@ -32,8 +33,8 @@ protected:
         }
         if (winepath) {
             test::WriteFile(bin() + "/winepath",
-                            "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + winepathLog() +
-                                "'\nprintf 'Z:%s\\n' \"$2\" | tr / '\\\\'\n",
+                            "#!/bin/sh\nshift\nfor name; do printf '%s\\n' \"$name\" >> '" + winepathLog() +
+                                "'; printf 'Z:%s\\n' \"$name\" | tr / '\\\\'; done\n",
                             0755);
         }
     }
@@ -118,6 +119,55 @@ TEST_F(WindowsEncoder, WithoutWineTheMessageSaysItIsNeeded) {
     EXPECT_TRUE(test::WaitForRecords(home.records(), 1, std::chrono::milliseconds(0)).empty());
     EXPECT_EQ(home.stored("L3EncPath"), RegValue{encoder() + '\0'});
 }
+
+// What the encoder's own header says decides whether Wine is tried at all, and with which remedy it is refused.
+struct KindCase {
+    const char* name;
+    std::string program; // the encoder file's bytes
+    bool wine32;         // the fake launcher has its 32-bit half
+    std::string says;    // empty: Wine runs the encoder
+};
+
+class WindowsEncoderKind : public WindowsEncoder, public testing::WithParamInterface<KindCase> {};
+
+TEST_P(WindowsEncoderKind, RunsOrRefusesWithTheRemedy) {
+    const KindCase& row = GetParam();
+    test::WriteFile(encoder(), row.program, 0644);
+    std::filesystem::create_directories(bin());
+    // Like Debian's launcher: it names what is missing when asked for its version, and runs programs otherwise.
+    test::WriteFile(bin() + "/wine",
+                    std::string("#!/bin/sh\nif [ \"$1\" = --version ]; then\n") +
+                        (row.wine32 ? "" : "  echo 'it looks like wine32 is missing, you should install it.' >&2\n") +
+                        "  echo wine-8.0; exit 0\nfi\nexec '" + VANTREL_FAKE_ENCODER + "' \"$@\"\n",
+                    0755);
+
+    const test::Finished finished = run(true);
+
+    ASSERT_TRUE(finished.ended);
+    const auto records =
+        test::WaitForRecords(home.records(), 1, std::chrono::milliseconds(row.says.empty() ? 20000 : 0));
+    if (row.says.empty()) {
+        EXPECT_EQ(finished.status, 0) << finished.errors;
+        ASSERT_EQ(records.size(), 1U);
+        EXPECT_EQ(records[0].argv.at(1), encoder());
+    } else {
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.errors, "vantrel: Cannot start the encoder " + encoder() + ": " + row.says + "\n");
+        EXPECT_TRUE(records.empty());
+    }
+    EXPECT_EQ(home.stored("L3EncPath"), RegValue{encoder() + '\0'}) << "the stored path is kept either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, WindowsEncoderKind,
+    testing::Values(KindCase{"ThirtyTwoBitWhereWineHasItsHalf", test::WindowsProgramBytes(test::MachineI386), true, ""},
+                    KindCase{"ThirtyTwoBitWithoutWine32", test::WindowsProgramBytes(test::MachineI386), false,
+                             "it is a 32-bit Windows program, and this Wine runs only 64-bit ones (install wine32: as "
+                             "root, dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386)"},
+                    KindCase{"SixtyFourBitWithoutWine32", test::WindowsProgramBytes(test::MachineAmd64), false, ""},
+                    KindCase{"DosProgram", test::DosProgramBytes(), true,
+                             "it is a DOS or 16-bit Windows program (or a damaged one), which Wine cannot run here"}),
+    test::RowName{});
 
 } // namespace
 } // namespace vantrel

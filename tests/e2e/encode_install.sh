@@ -24,6 +24,7 @@ check() {
 id=org.example.Vantrel
 installed=(
     bin/vantrel
+    bin/vantrel-console
     bin/vantrel-l3enc
     bin/vantrel-tompg
     lib/vantrel/vantrel-gui.so
@@ -61,8 +62,13 @@ for path in "${installed[@]}"; do
 done
 check "package named vantrel" grep -qx vantrel <(dpkg-deb -f "$deb" Package)
 dpkg-deb -f "$deb" Depends | tr ',' '\n' | awk '{ print $1 }' >"$work/depends"
-for package in libc6 libstdc++6 libmp3lame0 libsndfile1 libsqlite3-0 libqt6widgets6 libsdl2-2.0-0 qt6-qpa-plugins; do
+for package in libc6 libstdc++6 libmp3lame0 libsndfile1 libsqlite3-0 libqt6widgets6 libqt6dbus6 libsdl2-2.0-0 \
+    qt6-qpa-plugins; do
     check "depends on $package" grep -qxF "$package" "$work/depends"
+done
+dpkg-deb -f "$deb" Suggests | tr ',' '\n' | awk '{ print $1 }' >"$work/suggests"
+for package in wine wine32; do
+    check "suggests $package" grep -qxF "$package" "$work/suggests"
 done
 
 echo "$passed passed, $failures failed"

@@ -3,6 +3,8 @@ foreach(name form1_controls form1_actions)
     vantrel_widget_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/form1_fixture.h
                         TIMEOUT 120)
 endforeach()
+vantrel_widget_test(form1_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/form1_start_test.cpp ${CMAKE_CURRENT_LIST_DIR}/form1_fixture.h)
+target_link_libraries(form1_start PRIVATE vantrel_test_records)
 vantrel_widget_test(form1_xvfb SOURCES ${CMAKE_CURRENT_LIST_DIR}/form1_xvfb_test.cpp ${CMAKE_CURRENT_LIST_DIR}/form1_fixture.h
                     X11 TIMEOUT 120 SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/form1_xvfb.supp)
 

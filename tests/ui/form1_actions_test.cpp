@@ -243,6 +243,9 @@ private slots:
         form().options().bitrateList()->setCurrentRow(bitrateRow);
 
         QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
+        QTRY_VERIFY(!form().startPending());
+
+        QTRY_VERIFY(!form().startPending());
 
         QCOMPARE(fakes().processes.started.size(), size_t(1));
         QCOMPARE(ToQt(fakes().processes.started[0]), argv);
@@ -267,6 +270,9 @@ private slots:
         form().text2()->setText(output);
 
         QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
+        QTRY_VERIFY(!form().startPending());
+
+        QTRY_VERIFY(!form().startPending());
 
         QCOMPARE(fakes().reporter.lines.size(), size_t(1));
         QCOMPARE(m_fixture->programEnd.ends, 0);

@@ -160,6 +160,9 @@ private slots:
         QCOMPARE(panel().isVisible(), hiddenBy.isEmpty());
 
         QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
+        QTRY_VERIFY(!form().startPending());
+
+        QTRY_VERIFY(!form().startPending());
 
         const auto& started = m_fixture->fakes.processes.started;
         QCOMPARE(started.size(), size_t(1));

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "TerminalText.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+class QPlainTextEdit;
+class QSocketNotifier;
+class QTimer;
+
+namespace vantrel::console {
+
+class ReadyNotice;
+
+// The encoder run that the window shows; the window owns the terminal descriptor from then on.
+struct ConsoleJob {
+    pid_t pid = -1;
+    int terminal = -1;
+    std::string encoderName;
+    std::string outputPath;
+};
+
+// The window of one encoder run, as a console window on the desktop: what the encoder writes in a read-only
+// monospace view, and how far it is in the title, so that the task bar shows it while the window is minimized.
+// When the encoder ends well the window tells the desktop and closes itself; when it fails the window stays with
+// "Failed:" in its title and the status in its view, and asks for attention without taking the focus. Closing it
+// while the encoder runs asks first, and stops the encoder's whole process group (SIGTERM, then SIGKILL after a
+// grace period). The encoder is always reaped.
+class ConsoleWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Running, Stopping, Stopped, Succeeded, Failed };
+
+    ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::milliseconds stopGrace = std::chrono::seconds(3),
+                  QWidget* parent = nullptr);
+    ~ConsoleWindow() override;
+
+    // Shows the window minimized and without the focus, which stays where the user has it.
+    void showQuietly();
+
+    State state() const { return m_state; }
+    // The encoder's wait status once it has ended.
+    std::optional<int> waitStatus() const { return m_waitStatus; }
+    QPlainTextEdit* view() const { return m_view; }
+
+signals:
+    void encoderEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void readOutput();
+    void reapEncoder();
+    void encoderHasEnded(int waitStatus);
+    void showText();
+    void showTitle();
+    void stopEncoder();
+
+    ConsoleJob m_job;
+    ReadyNotice& m_notice;
+    std::chrono::milliseconds m_stopGrace;
+    TerminalText m_text;
+    std::optional<int> m_percent;
+    State m_state = State::Running;
+    std::optional<int> m_waitStatus;
+    QElapsedTimer m_clock;
+    QPlainTextEdit* m_view = nullptr;
+    QSocketNotifier* m_output = nullptr;
+    QSocketNotifier* m_exit = nullptr; // on a pidfd where the kernel has them
+    QTimer* m_exitPoll = nullptr;      // elsewhere
+    int m_pidfd = -1;
+};
+
+} // namespace vantrel::console

@@ -1,0 +1,122 @@
+#include <console/ConsoleTitle.h>
+#include <console/TerminalText.h>
+
+#include <RowName.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::console {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct TextCase {
+    std::string name;
+    std::vector<std::string> writes; // fed one after the other, as reads from the terminal come
+    Lines lines;
+};
+
+class TerminalTextShows : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TerminalTextShows, WhatATerminalWouldShow) {
+    TerminalText text;
+    for (const std::string& bytes : GetParam().writes) {
+        text.feed(bytes);
+    }
+    Lines lines;
+    for (std::size_t i = 0; i < text.lineCount(); ++i) {
+        lines.push_back(text.line(i));
+    }
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, TerminalTextShows,
+    testing::Values(TextCase{"LinesFromCarriageReturnAndLineFeed", {"one\r\ntwo\r\n"}, {"one", "two", ""}},
+                    TextCase{"ProgressRewrittenInPlace", {"\renc: 10% ", "\renc: 42% "}, {"enc: 42% "}},
+                    TextCase{"ShorterRewriteKeepsTheRest", {"enc: 100%\rdone"}, {"done 100%"}},
+                    TextCase{"BackspaceMovesBack", {"50%\b\b\b60%"}, {"60%"}},
+                    TextCase{"BackspaceStopsAtTheStart", {"\b\bab"}, {"ab"}},
+                    TextCase{"TabToTheNextStop", {"a\tb"}, {"a       b"}},
+                    TextCase{"LineFeedAloneKeepsTheColumn", {"ab\ncd"}, {"ab", "  cd"}},
+                    TextCase{"ColoursDropped", {"\x1b[1;31mred\x1b[0m plain"}, {"red plain"}},
+                    TextCase{"CursorMovesAndClearsDropped", {"a\x1b[2J\x1b[10;20Hb\x1b[K"}, {"ab"}},
+                    TextCase{"TitleStringDropped", {"\x1b]0;pwned\x07ok \x1b]2;again\x1b\\done"}, {"ok done"}},
+                    TextCase{"SequenceSplitBetweenReads", {"x\x1b[3", "1my"}, {"xy"}},
+                    TextCase{"OtherControlsDropped", {std::string("a\0b\x07\x0e\x7f", 6) + "c"}, {"abc"}},
+                    TextCase{
+                        "Utf8SplitBetweenReads", {"caf\xc3", "\xa9 \xe2\x82", "\xac"}, {"caf\xc3\xa9 \xe2\x82\xac"}},
+                    TextCase{"Utf8OverwrittenByCharacter", {"\xc3\xa9t\xc3\xa9\rE"}, {"Et\xc3\xa9"}},
+                    TextCase{"BrokenUtf8BecomesOneMark", {"a\xc3(b\xff"}, {"a\xef\xbf\xbd(b\xef\xbf\xbd"}}),
+    test::RowName{});
+
+TEST(TerminalText, KeepsOnlyTheNewestLines) {
+    TerminalText text(3);
+    text.feed("1\r\n2\r\n3\r\n4\r\n5");
+    ASSERT_EQ(text.lineCount(), 3U);
+    EXPECT_EQ(text.line(0), "3");
+    EXPECT_EQ(text.line(2), "5");
+}
+
+TEST(TerminalText, TellsWhichLinesChanged) {
+    TerminalText text;
+    text.feed("one\r\ntwo");
+    EXPECT_EQ(text.takeFirstChanged(), 0U);
+    EXPECT_EQ(text.takeFirstChanged(), 2U) << "nothing changed since";
+    text.feed("\rTWO\r\nthree");
+    EXPECT_EQ(text.takeFirstChanged(), 1U);
+}
+
+struct PercentCase {
+    std::string name;
+    std::string text;
+    std::optional<int> percent;
+};
+
+class PercentIn : public testing::TestWithParam<PercentCase> {};
+
+TEST_P(PercentIn, TheEncodersOutput) {
+    EXPECT_EQ(LastPercent(GetParam().text), GetParam().percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PercentIn,
+                         testing::Values(PercentCase{"BundledEncoder", "vantrel-l3enc: 42% ", 42},
+                                         PercentCase{"TheLastOneCounts", "10% ... 20% ... 30%", 30},
+                                         PercentCase{"Hundred", "100%", 100}, PercentCase{"Zero", "0%", 0},
+                                         PercentCase{"NotAPercentage", "1000%", std::nullopt},
+                                         PercentCase{"AboveAHundred", "250% 12%", 12},
+                                         PercentCase{"SpaceBeforeTheSign", "42 %", std::nullopt},
+                                         PercentCase{"NoFigure", "frame 312 of 1200", std::nullopt},
+                                         PercentCase{"SignAlone", "%", std::nullopt}),
+                         test::RowName{});
+
+struct TitleCase {
+    std::string name;
+    RunState state;
+    std::optional<int> percent;
+    std::string output;
+    std::string title;
+};
+
+class Title : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(Title, NamesTheOutputAndTheEncoder) {
+    const TitleCase& row = GetParam();
+    EXPECT_EQ(ConsoleTitle(row.state, row.percent, row.output, "L3ENC"), row.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Title,
+    testing::Values(TitleCase{"BeforeAnyFigure", RunState::Running, std::nullopt, "/m/SONG.mp3", "SONG.mp3 - L3ENC"},
+                    TitleCase{"WithProgress", RunState::Running, 42, "/m/SONG.mp3", "42% SONG.mp3 - L3ENC"},
+                    TitleCase{"Failed", RunState::Failed, 42, "/m/SONG.mp3", "Failed: SONG.mp3 - L3ENC"},
+                    TitleCase{"RelativeOutput", RunState::Running, 5, "SONG.mp3", "5% SONG.mp3 - L3ENC"},
+                    TitleCase{"NoOutputNamed", RunState::Running, std::nullopt, "", "L3ENC"}),
+    test::RowName{});
+
+} // namespace
+} // namespace vantrel::console

@@ -1,0 +1,173 @@
+// The real vantrel-console, started as Vantrel starts it, on an X server with a real window manager and a private
+// session bus (tests/with-desktop): what the window manager and the desktop are told, not what Qt believes.
+#include <core/PosixProcessStarter.h>
+
+#include <TempDir.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace vantrel {
+
+namespace {
+
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString Property(const QString& window, const char* name) {
+    return Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QString::fromLatin1(name)});
+}
+
+QString Contents(const std::string& path) {
+    std::ifstream in(path);
+    return QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// Whether a console still runs for this output: its command line names it.
+bool ConsoleRunsFor(const std::string& output) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line(std::istreambuf_iterator<char>(in), {});
+        if (line.rfind(VANTREL_CONSOLE_PROGRAM, 0) == 0 && line.find(output) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class ConsoleOnTheDesktopTest : public QObject {
+    Q_OBJECT
+
+    test::TempDir m_shared;
+    QProcess m_notifications;
+    QWidget m_keeper; // the window the user works in while encoders start
+    std::unique_ptr<test::TempDir> m_dir;
+
+    std::string output() const { return m_dir->path("SONG.mp3"); }
+    std::string hold() const { return m_dir->path("hold"); }
+    std::string notices() const { return m_shared.path("notices"); }
+
+    LaunchResult start(const std::vector<std::pair<const char*, std::string>>& settings,
+                       const std::string& encoder = VANTREL_CONSOLE_FAKE_ENCODER) {
+        for (const auto& [name, value] : settings)
+            ::setenv(name, value.c_str(), 1);
+        const LaunchResult result = PosixProcessStarter(VANTREL_CONSOLE_PROGRAM)
+                                        .start(Launch{{encoder, "in.wav", output()}, "L3ENC", output()});
+        for (const auto& setting : settings)
+            ::unsetenv(setting.first);
+        return result;
+    }
+
+    // The console's top-level window, once the window manager manages it; empty when there is none.
+    static QString ConsoleWindow() {
+        return Run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("SONG\\.mp3 - L3ENC$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+
+    static QString Title(const QString& window) {
+        return Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+    }
+
+    bool keeperHasTheFocus() const {
+        return Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == QString::number(m_keeper.winId());
+    }
+
+private slots:
+    void initTestCase() {
+        m_notifications.start(QStringLiteral(VANTREL_FAKE_NOTIFICATIONS), {QString::fromStdString(notices())});
+        QVERIFY(m_notifications.waitForReadyRead(10000));
+        QCOMPARE(m_notifications.readLine().trimmed(), QByteArray("ready"));
+        m_keeper.setWindowTitle(QStringLiteral("Keeper"));
+        m_keeper.resize(200, 100);
+        m_keeper.show();
+        m_keeper.activateWindow();
+        QTRY_VERIFY(keeperHasTheFocus());
+    }
+
+    void cleanupTestCase() {
+        m_notifications.kill();
+        m_notifications.waitForFinished();
+    }
+
+    void init() { m_dir = std::make_unique<test::TempDir>(); }
+
+    void cleanup() {
+        std::ofstream(hold()).put('\n');
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        m_dir.reset();
+    }
+
+    void opensMinimizedWithoutTheFocusAndClosesWhenDone() {
+        QVERIFY(start({{"FAKE_HOLD", hold()}}).started);
+
+        QString window;
+        QTRY_VERIFY(!(window = ConsoleWindow()).isEmpty());
+        QTRY_COMPARE(Title(window), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        QVERIFY2(Property(window, "WM_STATE").contains(QStringLiteral("Iconic")), "not minimized");
+        QVERIFY2(!Property(window, "_NET_WM_STATE").contains(QStringLiteral("SKIP_TASKBAR")), "no task-bar entry");
+        QVERIFY2(Property(window, "_NET_WM_ICON").contains(QStringLiteral("=")), "no icon");
+        QVERIFY(keeperHasTheFocus());
+
+        std::ofstream(hold()).put('\n');
+
+        QTRY_VERIFY(ConsoleWindow().isEmpty());
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        const QString notice = Contents(notices()).section(QLatin1Char('\n'), -2, -2);
+        const QString folder = QString::fromStdString(m_dir->path());
+        QVERIFY2(notice.startsWith(QStringLiteral("SONG.mp3 is ready\tIn %1, after ").arg(folder)), qPrintable(notice));
+        QVERIFY(keeperHasTheFocus());
+    }
+
+    void failureStaysAndAsksForAttention() {
+        QVERIFY(start({{"FAKE_STATUS", "3"}}).started);
+
+        QString window;
+        QTRY_VERIFY(!(window = ConsoleWindow()).isEmpty());
+        QTRY_COMPARE(Title(window), QStringLiteral("Failed: SONG.mp3 - L3ENC"));
+        QTRY_VERIFY2(Property(window, "_NET_WM_STATE").contains(QStringLiteral("DEMANDS_ATTENTION")),
+                     qPrintable(Property(window, "_NET_WM_STATE")));
+        QVERIFY(Property(window, "WM_STATE").contains(QStringLiteral("Iconic")));
+        QVERIFY(keeperHasTheFocus());
+        QVERIFY(Contents(notices()).isEmpty() || !Contents(notices()).contains(QStringLiteral("Failed")));
+
+        const QString pid = Property(window, "_NET_WM_PID").section(QLatin1Char('='), 1).trimmed();
+        QVERIFY(::kill(pid.toInt(), SIGTERM) == 0);
+    }
+
+    void noSessionBusNoNotice() {
+        const QString before = Contents(notices());
+        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir->path("no-bus")}}).started);
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        QCOMPARE(Contents(notices()), before);
+    }
+
+    void refusedStartShowsNoWindow() {
+        const LaunchResult result = start({}, m_dir->path("no-such-encoder"));
+
+        QVERIFY(!result.started);
+        QCOMPARE(QString::fromStdString(result.error), QString::fromLatin1(std::strerror(ENOENT)));
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        QVERIFY(ConsoleWindow().isEmpty());
+    }
+};
+
+} // namespace vantrel
+
+QTEST_MAIN(vantrel::ConsoleOnTheDesktopTest)
+#include "console_desktop_test.moc"

@@ -1,0 +1,188 @@
+#include <console/ConsoleWindow.h>
+#include <console/EncoderOnPty.h>
+#include <console/ReadyNotice.h>
+
+#include <TempDir.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sys/wait.h>
+
+namespace vantrel::console {
+
+namespace {
+
+struct RecordedNotice : ReadyNotice {
+    QStringList summaries;
+    QStringList bodies;
+    void show(const QString& summary, const QString& body) override {
+        summaries << summary;
+        bodies << body;
+    }
+};
+
+bool Exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+QString Contents(const std::string& path) {
+    std::ifstream in(path);
+    return QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// Answers the next question box with the button that has this text, once it is up.
+void AnswerQuestion(QMessageBox::StandardButton answer, QString* seenText) {
+    QTimer::singleShot(10, [=] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                *seenText = box->text();
+                box->button(answer)->click();
+                return;
+            }
+        }
+        AnswerQuestion(answer, seenText);
+    });
+}
+
+} // namespace
+
+// The window over a real encoder process (a script) on a real pseudo-terminal.
+class ConsoleWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> m_dir;
+    RecordedNotice m_notice;
+    std::unique_ptr<ConsoleWindow> m_window;
+    pid_t m_pid = -1;
+
+    std::string hold() const { return m_dir->path("hold"); }
+    std::string signalsFile() const { return m_dir->path("signals"); }
+    std::string output() const { return m_dir->path("SONG.mp3"); }
+
+    // Starts the fake encoder with these settings (FAKE_... variables) and a window over it.
+    void start(const std::vector<std::pair<const char*, std::string>>& settings,
+               std::chrono::milliseconds grace = std::chrono::seconds(3)) {
+        for (const auto& [name, value] : settings)
+            ::setenv(name, value.c_str(), 1);
+        const EncoderOnPty encoder = StartOnPty({VANTREL_CONSOLE_FAKE_ENCODER, "in.wav", output()});
+        for (const auto& setting : settings)
+            ::unsetenv(setting.first);
+        QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
+        m_pid = encoder.pid;
+        m_window = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()},
+                                                   m_notice, grace);
+        m_window->show();
+    }
+
+    QString lastLine(int fromEnd = 0) const {
+        const QStringList lines = m_window->view()->toPlainText().split(QLatin1Char('\n'));
+        return lines.value(lines.size() - 1 - fromEnd);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<test::TempDir>();
+        m_notice = {};
+    }
+
+    void cleanup() {
+        std::ofstream(hold()).put('\n');
+        m_window.reset();
+        m_dir.reset();
+    }
+
+    void titleFollowsTheProgressAndSuccessCloses() {
+        start({{"FAKE_HOLD", hold()}});
+        QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        QCOMPARE(lastLine(), QStringLiteral("fake: 42% "));
+        QCOMPARE(m_window->state(), ConsoleWindow::State::Running);
+
+        std::ofstream(hold()).put('\n');
+
+        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Succeeded);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_notice.summaries, QStringList{QStringLiteral("SONG.mp3 is ready")});
+        const QString folder = QString::fromStdString(m_dir->path());
+        QVERIFY2(m_notice.bodies.value(0).startsWith(QStringLiteral("In %1, after ").arg(folder)),
+                 qPrintable(m_notice.bodies.value(0)));
+    }
+
+    void failureStaysWithTheStatus_data() {
+        QTest::addColumn<bool>("killed"); // by a signal, or else ending with status 3
+        QTest::addColumn<QString>("line");
+        QTest::newRow("exit status") << false << QStringLiteral("The encoder ended with status 3.");
+        QTest::newRow("signal") << true << QStringLiteral("The encoder was ended by signal 9 (Killed).");
+    }
+
+    void failureStaysWithTheStatus() {
+        QFETCH(bool, killed);
+        QFETCH(QString, line);
+        start({{"FAKE_STATUS", "3"}, {"FAKE_HOLD", hold()}});
+        QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+
+        if (killed)
+            ::kill(m_pid, SIGKILL);
+        else
+            std::ofstream(hold()).put('\n');
+
+        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Failed);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Failed: SONG.mp3 - L3ENC"));
+        QCOMPARE(lastLine(), line);
+        QCOMPARE(lastLine(1), killed ? QStringLiteral("fake: 42% ") : QStringLiteral("fake: 100% "));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_notice.summaries.isEmpty());
+        m_window->close();
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void closingWhileItRunsAsks_data() {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("stubborn"); // the encoder ignores SIGTERM
+        QTest::newRow("yes stops the encoder") << QMessageBox::Yes << false;
+        QTest::newRow("yes kills one that ignores SIGTERM") << QMessageBox::Yes << true;
+        QTest::newRow("no keeps it running") << QMessageBox::No << false;
+    }
+
+    void closingWhileItRunsAsks() {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, stubborn);
+        std::vector<std::pair<const char*, std::string>> settings{{"FAKE_HOLD", hold()},
+                                                                  {"FAKE_SIGNALS", signalsFile()}};
+        if (stubborn)
+            settings.emplace_back("FAKE_STUBBORN", "1");
+        start(settings, std::chrono::milliseconds(300));
+        QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        QString asked;
+        AnswerQuestion(answer, &asked);
+
+        m_window->close();
+
+        QCOMPARE(asked, QStringLiteral("Stop encoding SONG.mp3?"));
+        if (answer == QMessageBox::No) {
+            QVERIFY(m_window->isVisible());
+            QCOMPARE(m_window->state(), ConsoleWindow::State::Running);
+            QVERIFY(!Exists(signalsFile()));
+            return;
+        }
+        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Stopped);
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(m_notice.summaries.isEmpty());
+        QVERIFY(Contents(signalsFile()).startsWith(QStringLiteral("TERM")));
+        const int status = *m_window->waitStatus();
+        QVERIFY(WIFSIGNALED(status) || WIFEXITED(status));
+        if (stubborn)
+            QCOMPARE(WTERMSIG(status), SIGKILL);
+    }
+};
+
+} // namespace vantrel::console
+
+QTEST_MAIN(vantrel::console::ConsoleWindowTest)
+#include "console_window_test.moc"

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Stands in for a command-line encoder in the console's tests: prints its progress as "fake: N%" rewritten in place,
+# then ends with $FAKE_STATUS (0 by default). With $FAKE_HOLD set it waits at $FAKE_PERCENT% (42 by default) until
+# that file exists. Every signal it gets is appended to $FAKE_SIGNALS; with $FAKE_STUBBORN set it ignores SIGTERM.
+record() { [ -n "$FAKE_SIGNALS" ] && echo "$1" >>"$FAKE_SIGNALS"; }
+if [ -n "$FAKE_STUBBORN" ]; then
+    trap 'record TERM' TERM
+else
+    trap 'record TERM; exit 143' TERM
+fi
+trap 'record HUP; exit 129' HUP
+printf 'fake: encoding %s\n' "$2"
+for percent in 0 10 ${FAKE_PERCENT:-42}; do
+    printf '\rfake: %s%% ' "$percent"
+    sleep 0.05
+done
+if [ -n "$FAKE_HOLD" ]; then
+    while [ ! -e "$FAKE_HOLD" ]; do sleep 0.05; done
+fi
+printf '\rfake: 100%% \n'
+exit "${FAKE_STATUS:-0}"
