@@ -20,6 +20,9 @@ namespace {
 
 // Frames handed to LAME per call: large enough that the per-call cost vanishes, small enough to stay in cache.
 constexpr std::int64_t BlockFrames = 1152 * 16;
+// Below this, a header's samplerate is damage rather than a recording: LAME would resample every second of it into
+// hours of MP3, in a buffer that grows with the ratio.
+constexpr int LowestInputSamplerate = 1000;
 
 std::string Number(double value) {
     std::ostringstream text;
@@ -31,6 +34,11 @@ StreamFormat ChooseFormat(const std::string& program, const EncodeJob& job, cons
     if (input.channels() < 1 || input.channels() > 2) {
         throw Failure(job.input + " has " + std::to_string(input.channels()) +
                       " channels; MPEG audio carries one or two");
+    }
+    if (input.samplerate() < LowestInputSamplerate) {
+        throw Failure("cannot encode " + job.input + ": its header gives a samplerate of " +
+                      std::to_string(input.samplerate()) + " Hz, and the encoder takes " +
+                      std::to_string(LowestInputSamplerate) + " Hz and more");
     }
     const Fitted samplerate = FitSamplerate(job.samplerate.value_or(input.samplerate()));
     if (samplerate.changed()) {
