@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace vantrel {
 namespace {
@@ -190,9 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
 // What surrounds a run besides its input's content and its options.
 enum class Setting {
     Plain,
-    InputNamedDash, // a WAV named "-" in the working folder, another one on stdin: the named one must be read
-    Paths1024,      // input and output paths of exactly 1024 bytes in nested folders, another WAV at 1023 bytes
-    Paths4000,      // both paths 4000 bytes long
+    InputNamedDash,     // a WAV named "-" in the working folder, another one on stdin: the named one must be read
+    Paths1024,          // input and output paths of exactly 1024 bytes in nested folders, another WAV at 1023 bytes
+    Paths4000,          // both paths 4000 bytes long
+    LongOutputName,     // an output name as long as a name can be (255 bytes)
+    ReplacesOutput,     // an existing output of mode 0640: replaced, its mode kept
+    ReplacesLinkedFile, // an output that is a link to a file of mode 0604 elsewhere: that file replaced, the link kept
 };
 
 // The encoders on the inputs a user's library holds, and in the surroundings they are started in: the MP3 must
@@ -233,6 +238,10 @@ std::string PathOfLength(const std::string& root, std::size_t length, const std:
     return folder + "/" + std::string(length - folder.size() - 1 - ending.size(), 'n') + ending;
 }
 
+unsigned ModeOf(const std::string& path) {
+    return static_cast<unsigned>(fs::status(path).permissions());
+}
+
 // Keeps the row names, not raw bytes, in failure messages.
 void PrintTo(const Encoding& row, std::ostream* out) {
     *out << row.name;
@@ -267,6 +276,19 @@ TEST_P(EncodedAudio, DecodesToTheInputsToneAtItsLevelAndLength) {
         output = PathOfLength(inWork("out"), 4000, ".mp3");
         named = input;
         break;
+    case Setting::LongOutputName:
+        output = inWork(std::string(255 - 4, 'o') + ".mp3");
+        break;
+    case Setting::ReplacesOutput:
+        std::ofstream(output) << "an old encoding\n";
+        fs::permissions(output, static_cast<fs::perms>(0640));
+        break;
+    case Setting::ReplacesLinkedFile:
+        fs::create_directory(inWork("music"));
+        std::ofstream(inWork("music/kept.mp3")) << "an old encoding\n";
+        fs::permissions(inWork("music/kept.mp3"), static_cast<fs::perms>(0604));
+        fs::create_symlink(inWork("music/kept.mp3"), output);
+        break;
     case Setting::Plain:
         break;
     }
@@ -286,6 +308,14 @@ TEST_P(EncodedAudio, DecodesToTheInputsToneAtItsLevelAndLength) {
     EXPECT_NEAR(decoded.mean, 0, 0.002) << "a DC offset";
     EXPECT_GT(decoded.toneShare, 0.8) << "not the input's tone";
     EXPECT_EQ(CountStartingWith(fs::path(output).parent_path().string(), "."), 0) << "a temporary file was left behind";
+    if (row.setting == Setting::ReplacesOutput) {
+        EXPECT_EQ(ModeOf(output), 0640U);
+    }
+    if (row.setting == Setting::ReplacesLinkedFile) {
+        EXPECT_TRUE(fs::is_symlink(output));
+        EXPECT_EQ(ModeOf(inWork("music/kept.mp3")), 0604U);
+        EXPECT_EQ(CountStartingWith(inWork("music"), "."), 0) << "a temporary file was left behind";
+    }
 }
 
 const std::vector<std::string> L3encAt128{"-br", "128000", "-sr", "44100"};
@@ -302,7 +332,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Encoding{"TompgFloat64Mono", Tompg, {"-B64"}, ToneAt(22050, 1, WaveDouble), 22050},
                     Encoding{"InputNamedDash", L3Enc, L3encAt128, {}, 44100, Setting::InputNamedDash},
                     Encoding{"Paths1024BytesLong", L3Enc, L3encAt128, {}, 44100, Setting::Paths1024},
-                    Encoding{"Paths4000BytesLong", Tompg, {"-B64"}, {}, 44100, Setting::Paths4000}),
+                    Encoding{"Paths4000BytesLong", Tompg, {"-B64"}, {}, 44100, Setting::Paths4000},
+                    Encoding{"OutputName255BytesLong", L3Enc, L3encAt128, {}, 44100, Setting::LongOutputName},
+                    Encoding{"ReplacesAnOutputAndKeepsItsMode", L3Enc, L3encAt128, {}, 44100, Setting::ReplacesOutput},
+                    Encoding{
+                        "ReplacesTheFileAnOutputLinksTo", Tompg, {"-B64"}, {}, 44100, Setting::ReplacesLinkedFile}),
     test::RowName{});
 
 // Every MPEG samplerate, mono and stereo, at each encoder's lowest and highest bitrate: L3ENC as command-line mode
@@ -342,6 +376,9 @@ TEST(FloatInput, DecodesToTheLevelOfItsSixteenBitTwin) {
     EXPECT_NEAR(levels[2], levels[0], 0.05) << "64-bit float, in dB";
 }
 
+// What is at the output's name before a refused run; it must be there after it, unchanged.
+enum class AtOutput { Nothing, Fifo, Folder, LinkToFolder, LinkToDevNull, LinkToNothing, DeviceNode };
+
 // Every way a run can fail: a non-zero status, one line saying why, and nothing written.
 struct Refusal {
     std::string name;
@@ -349,6 +386,7 @@ struct Refusal {
     std::vector<std::string> arguments; // "IN" and "OUT" stand for the prepared input and output
     int status;
     std::string says;
+    AtOutput atOutput = AtOutput::Nothing;
     std::string outputName = "out.mp3"; // what "OUT" names, in the work folder
 };
 
@@ -378,7 +416,46 @@ protected:
         }
         return argument.starts_with("@") ? inWork(argument.substr(1)) : argument;
     }
+
+    // Puts the row's thing at the output's name; false when this system does not let the test make it.
+    bool placeAtOutput(const std::string& output) const {
+        switch (GetParam().atOutput) {
+        case AtOutput::Nothing:
+            return true;
+        case AtOutput::Fifo:
+            return ::mkfifo(output.c_str(), 0644) == 0;
+        case AtOutput::Folder:
+            return fs::create_directory(output);
+        case AtOutput::LinkToFolder:
+            fs::create_symlink(home.work(), output);
+            return true;
+        case AtOutput::LinkToDevNull:
+            fs::create_symlink("/dev/null", output);
+            return true;
+        case AtOutput::LinkToNothing:
+            fs::create_symlink(inWork("gone.mp3"), output);
+            return true;
+        case AtOutput::DeviceNode:
+            // The null device's numbers, in our own folder: only root may make it, and a mistake replaces only it.
+            return ::mknod(output.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        }
+        return false;
+    }
 };
+
+struct Entry {
+    fs::file_type type = fs::file_type::not_found;
+    std::string target; // of a link
+    bool operator==(const Entry&) const = default;
+};
+
+Entry EntryAt(const std::string& path) {
+    Entry entry{fs::symlink_status(path).type(), {}};
+    if (entry.type == fs::file_type::symlink) {
+        entry.target = fs::read_symlink(path).string();
+    }
+    return entry;
+}
 
 TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
     const Refusal& row = GetParam();
@@ -386,6 +463,10 @@ TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
     for (const std::string& argument : row.arguments) {
         arguments.push_back(resolved(argument));
     }
+    if (!placeAtOutput(resolved("OUT"))) {
+        GTEST_SKIP() << "cannot make the output's " << row.name << " here";
+    }
+    const Entry outputBefore = EntryAt(resolved("OUT"));
     const std::string inputBefore = test::ReadFile(inWork("in.wav"));
 
     const test::EncoderExit exit = RunEncoder(row.program, arguments);
@@ -393,8 +474,9 @@ TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
     EXPECT_EQ(exit.status, row.status) << exit.errors;
     EXPECT_EQ(LineCount(exit.errors), 1) << exit.errors;
     EXPECT_NE(exit.errors.find(row.says), std::string::npos) << exit.errors;
-    EXPECT_FALSE(fs::exists(resolved("OUT")));
+    EXPECT_EQ(EntryAt(resolved("OUT")), outputBefore);
     EXPECT_EQ(test::ReadFile(inWork("in.wav")), inputBefore);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(CountStartingWith(home.work(), "."), 0) << "a temporary file was left behind";
 }
 
@@ -426,7 +508,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "3ghz.wav: its header gives a samplerate of 3000000000 Hz"},
         Refusal{"InputSaysOneHertz", L3Enc, L3encOn("@1hz.wav"), 1,
                 "samplerate of 1 Hz, and the encoder takes 1000 Hz"},
-        Refusal{"OutputFolderMissing", Tompg, {"IN", "OUT", "-B64"}, 1, "cannot write", "no/such/out.mp3"},
+        Refusal{"OutputFolderMissing",
+                Tompg,
+                {"IN", "OUT", "-B64"},
+                1,
+                "cannot write",
+                AtOutput::Nothing,
+                "no/such/out.mp3"},
+        Refusal{"OutputIsAFifo", L3Enc, L3encOn("IN"), 1, "out.mp3: it is a FIFO, not a regular file", AtOutput::Fifo},
+        Refusal{"OutputIsAFolder", Tompg, {"IN", "OUT", "-B64"}, 1, "out.mp3: it is a folder", AtOutput::Folder},
+        Refusal{"OutputIsALinkToAFolder", L3Enc, L3encOn("IN"), 1, "out.mp3: it is a link to a folder",
+                AtOutput::LinkToFolder},
+        Refusal{"OutputIsALinkToDevNull", L3Enc, L3encOn("IN"), 1,
+                "out.mp3: it is a link to a device, not a regular file", AtOutput::LinkToDevNull},
+        Refusal{"OutputIsALinkToNothing",
+                Tompg,
+                {"IN", "OUT", "-B64"},
+                1,
+                "out.mp3: it is a link to something that does not exist",
+                AtOutput::LinkToNothing},
+        Refusal{"OutputIsADeviceNode",
+                Tompg,
+                {"IN", "OUT", "-B64"},
+                1,
+                "out.mp3: it is a device, not a regular file",
+                AtOutput::DeviceNode},
         Refusal{"OutputIsTheInput", L3Enc, {"IN", "IN", "-br", "128000", "-sr", "44100"}, 1, "is the input file"},
         Refusal{"OutputIsTheInputByAnotherName", Tompg, {"IN", "@link.wav", "-B64"}, 1, "is the input file"}),
     test::RowName{});
