@@ -198,6 +198,8 @@ enum class Setting {
     LongOutputName,     // an output name as long as a name can be (255 bytes)
     ReplacesOutput,     // an existing output of mode 0640: replaced, its mode kept
     ReplacesLinkedFile, // an output that is a link to a file of mode 0604 elsewhere: that file replaced, the link kept
+    OutputsClosed,      // started with stdout and stderr closed
+    ErrorsReaderGone,   // stderr a pipe whose reader has gone
 };
 
 // The encoders on the inputs a user's library holds, and in the surroundings they are started in: the MP3 must
@@ -289,6 +291,12 @@ TEST_P(EncodedAudio, DecodesToTheInputsToneAtItsLevelAndLength) {
         fs::permissions(inWork("music/kept.mp3"), static_cast<fs::perms>(0604));
         fs::create_symlink(inWork("music/kept.mp3"), output);
         break;
+    case Setting::OutputsClosed:
+        start.streams = test::Streams::OutputsClosed;
+        break;
+    case Setting::ErrorsReaderGone:
+        start.streams = test::Streams::ErrorsReaderGone;
+        break;
     case Setting::Plain:
         break;
     }
@@ -307,6 +315,7 @@ TEST_P(EncodedAudio, DecodesToTheInputsToneAtItsLevelAndLength) {
     EXPECT_NEAR(decoded.rmsDb, level, 1.0) << "dB below full scale";
     EXPECT_NEAR(decoded.mean, 0, 0.002) << "a DC offset";
     EXPECT_GT(decoded.toneShare, 0.8) << "not the input's tone";
+    EXPECT_EQ(test::ReadFile(output).find("vantrel-"), std::string::npos) << "the encoder's own words are in the MP3";
     EXPECT_EQ(CountStartingWith(fs::path(output).parent_path().string(), "."), 0) << "a temporary file was left behind";
     if (row.setting == Setting::ReplacesOutput) {
         EXPECT_EQ(ModeOf(output), 0640U);
@@ -335,8 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Encoding{"Paths4000BytesLong", Tompg, {"-B64"}, {}, 44100, Setting::Paths4000},
                     Encoding{"OutputName255BytesLong", L3Enc, L3encAt128, {}, 44100, Setting::LongOutputName},
                     Encoding{"ReplacesAnOutputAndKeepsItsMode", L3Enc, L3encAt128, {}, 44100, Setting::ReplacesOutput},
-                    Encoding{
-                        "ReplacesTheFileAnOutputLinksTo", Tompg, {"-B64"}, {}, 44100, Setting::ReplacesLinkedFile}),
+                    Encoding{"ReplacesTheFileAnOutputLinksTo", Tompg, {"-B64"}, {}, 44100, Setting::ReplacesLinkedFile},
+                    Encoding{"StdoutAndStderrClosed", L3Enc, L3encAt128, {}, 44100, Setting::OutputsClosed},
+                    Encoding{"StderrReaderGone", L3Enc, L3encAt128, {}, 44100, Setting::ErrorsReaderGone}),
     test::RowName{});
 
 // Every MPEG samplerate, mono and stereo, at each encoder's lowest and highest bitrate: L3ENC as command-line mode
