@@ -19,7 +19,7 @@ inline constexpr RegStatus ErrorInvalidHandle = 6; // a null, closed or unknown 
 inline constexpr RegStatus ErrorInvalidParameter = 87;
 inline constexpr RegStatus ErrorBadPathname = 161; // an empty key path or an empty level in it
 inline constexpr RegStatus ErrorMoreData = 234;    // the buffer is smaller than the value
-inline constexpr RegStatus ErrorBadDb = 1009;      // the file there is not a store of ours, or is damaged
+inline constexpr RegStatus ErrorBadDb = 1009;      // the file there is not a store of ours (or a link), or is damaged
 inline constexpr RegStatus ErrorGenFailure = 31;   // anything else the database reports
 
 // The access rights a handle may carry; each operation checks the one it needs.
@@ -33,10 +33,11 @@ inline constexpr std::uint32_t KeyCreateSubKey = 0x4;
 // trailing backslash allowed. Key and value names compare case-insensitively in ASCII. Values keep their type code
 // and their bytes exactly as they were set.
 //
-// Only createKey creates the file (mode 0600) and its missing folders (mode 0700); every other operation leaves the
-// file system as it is, so looking for a key that is not there creates nothing. A file there that is not a store of
-// ours is never written: every operation on it fails. Each handle owns its own connection, released by closeKey.
-// One thread only.
+// Only createKey creates the file (mode 0600) and its missing folders (mode 0700), and tightens an existing store
+// and its folder to those modes; every other operation leaves the file system as it is, so looking for a key that is
+// not there creates nothing. A file there that is not a store of ours, and a symbolic link there whatever it names,
+// is never read or written: every operation on it fails. Links among the folders above the file are followed. Each
+// handle owns its own connection, released by closeKey. One thread only.
 class RegistryStore {
 public:
     explicit RegistryStore(std::string databasePath);
