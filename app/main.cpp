@@ -43,10 +43,14 @@ int main(int argc, char** argv) {
     RegistrySettings settings(store);
     EncodingState state;
     LoadSettings(state, settings);
+    StderrReporter reporter;
+    if (const std::string unreadable = UnreadableSettings(settings); !unreadable.empty()) {
+        reporter.report(unreadable);
+        return SettingsLockedStatus;
+    }
     FillTables(state);
 
     PosixFileSystem files;
-    StderrReporter reporter;
     ModuleFileChooser chooser(module, argv[0], reporter);
     PosixProcessStarter direct;
     PosixWineTools wine;

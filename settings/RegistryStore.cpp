@@ -51,6 +51,8 @@ RegStatus toStatus(int sqliteCode) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return ErrorAccessDenied;
+    case SQLITE_BUSY:
+        return ErrorLockViolation;
     default:
         return ErrorGenFailure;
     }
@@ -239,11 +241,11 @@ RegStatus RegistryStore::openHandle(std::uint32_t root, const std::string& subke
     }
     sqlite::Connection connection;
     if (const int rc = sqlite::Connection::open(path_, connection); rc != SQLITE_OK) {
-        return toStatus(rc);
+        return noted(toStatus(rc));
     }
     const RegStatus status = create ? createLevels(connection, *paths) : findKey(connection, paths->back());
     if (status != ErrorSuccess) {
-        return status;
+        return noted(status);
     }
     if (create) {
         file.tighten();
@@ -275,7 +277,7 @@ RegStatus RegistryStore::setValue(HKey key, const std::string& name, std::uint32
     }
     sqlite::Transaction transaction(handle->connection);
     if (transaction.status() != SQLITE_OK) {
-        return toStatus(transaction.status());
+        return noted(toStatus(transaction.status()));
     }
     sqlite::Statement upsert(handle->connection, "INSERT INTO key_values (key, name, type, data) VALUES (?, ?, ?, ?)"
                                                  " ON CONFLICT (key, name) DO UPDATE"
@@ -285,9 +287,9 @@ RegStatus RegistryStore::setValue(HKey key, const std::string& name, std::uint32
     upsert.bind(3, static_cast<std::int64_t>(type));
     upsert.bind(4, data, size);
     if (const int rc = upsert.step(); rc != SQLITE_DONE) {
-        return toStatus(rc);
+        return noted(toStatus(rc));
     }
-    return toStatus(transaction.commit());
+    return noted(toStatus(transaction.commit()));
 }
 
 RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
@@ -301,7 +303,7 @@ RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint
     select.bind(1, handle->path);
     select.bind(2, name);
     if (const int rc = select.step(); rc != SQLITE_ROW) {
-        return rc == SQLITE_DONE ? ErrorFileNotFound : toStatus(rc);
+        return rc == SQLITE_DONE ? ErrorFileNotFound : noted(toStatus(rc));
     }
     const std::vector<std::uint8_t> bytes = select.bytes(1);
     const auto needed = static_cast<std::uint32_t>(bytes.size());
@@ -315,6 +317,11 @@ RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint
     }
     size = needed;
     return ErrorSuccess;
+}
+
+RegStatus RegistryStore::noted(RegStatus status) {
+    lockedOut_ = lockedOut_ || status == ErrorLockViolation;
+    return status;
 }
 
 RegStatus RegistryStore::closeKey(HKey key) {

@@ -1,7 +1,10 @@
 #include "CliRun.h"
 #include "encode_support.h"
 
+#include <HeldLock.h>
 #include <RowName.h>
+#include <core/Startup.h>
+#include <settings/Registry.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,31 @@ TEST_F(CommandLineBadInput, LeavesNoFileUnderTheOutputName) {
     ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";
     EXPECT_FALSE(fs::exists(inWork("NOTES.mp3")));
     EXPECT_EQ(temporaries("NOTES.mp3"), 0);
+}
+
+// Another copy holding the settings locked past the wait: command-line mode says so, and neither starts an encoder
+// nor writes the settings.
+class CommandLineLockedSettings : public EncodeFixture, public testing::Test {};
+
+TEST_F(CommandLineLockedSettings, SaysSoStartsNothingAndWritesNothing) {
+    home.store("L3EncPath", L3Enc);
+    home.store("DefaultEncoder", "TOMPG");
+    const std::string input = inWork("SONG.WAV");
+    test::WriteTone(input, ToneSeconds, 44100, 2);
+
+    test::Finished run;
+    {
+        test::HeldLock lock(DefaultStorePath());
+        run = test::RunProgram({input}, home);
+    }
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, SettingsLockedStatus);
+    EXPECT_EQ(run.errors,
+              "vantrel: Cannot read the settings: they are locked by another Vantrel (" + DefaultStorePath() + ").\n");
+    ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";
+    EXPECT_FALSE(fs::exists(inWork("SONG.mp3")));
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{std::string("TOMPG") + '\0'});
 }
 
 // The encoders started directly, on inputs and options Vantrel's tables produce: what reaches the MP3 and what is
