@@ -86,12 +86,14 @@ std::string KindOf(mode_t mode) {
 std::string TemporaryName(const std::string& name) {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr std::size_t SuffixLength = 6;
+    std::string temporary = ".";
+    temporary.append(name, 0, NAME_MAX - 2 - SuffixLength);
+    temporary += '.';
     std::random_device random;
-    std::string suffix;
     for (std::size_t i = 0; i < SuffixLength; ++i) {
-        suffix += Letters[random() % (sizeof Letters - 1)];
+        temporary += Letters[random() % (sizeof Letters - 1)];
     }
-    return "." + name.substr(0, NAME_MAX - 2 - SuffixLength) + "." + suffix;
+    return temporary;
 }
 
 std::string FolderOf(const std::string& path) {
