@@ -65,6 +65,10 @@ int RunCommandLine(const std::string& inputText, char* programName) {
     Surroundings surroundings(lines);
     GuiModule module(programName);
     UserReporter reporter(module, surroundings, lines);
+    if (const std::string unreadable = UnreadableSettings(settings); !unreadable.empty()) {
+        reporter.report(unreadable);
+        return SettingsLockedStatus;
+    }
     PosixFileSystem files;
     ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
     CommandLineStarter direct(surroundings);

@@ -1,9 +1,19 @@
 #include "RegistrySettings.h"
 
+#include <settings/RegistryStore.h>
+
 namespace vantrel {
 
 RegValue RegistrySettings::read(const std::string& name) {
+    // Once the wait for a lock has run out, start-up's other reads would each wait as long again.
+    if (store_.lockedOut()) {
+        return {};
+    }
     return ReadRegValue(store_, HKeyLocalMachine, SettingsKey, name);
+}
+
+std::string RegistrySettings::lockedStore() const {
+    return store_.lockedOut() ? store_.path() : std::string();
 }
 
 void RegistrySettings::writeText(const std::string& name, const std::string& text) {

@@ -12,6 +12,7 @@ public:
         : store_(store) {}
 
     RegValue read(const std::string& name) override;
+    std::string lockedStore() const override;
     void writeText(const std::string& name, const std::string& text) override;
 
 private:

@@ -33,6 +33,12 @@ void LoadSettings(EncodingState& state, SettingsReader& settings) {
     }
 }
 
+std::string UnreadableSettings(const SettingsReader& settings) {
+    const std::string store = settings.lockedStore();
+    return store.empty() ? std::string()
+                         : "Cannot read the settings: they are locked by another Vantrel (" + store + ").";
+}
+
 void FillTables(EncodingState& state) {
     state.BitrateEntries = BitrateTable();
     state.BitrateIndex = DefaultBitrateIndex;

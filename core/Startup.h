@@ -13,6 +13,9 @@ class SettingsReader {
 public:
     virtual ~SettingsReader() = default;
     virtual RegValue read(const std::string& name) = 0;
+    // The store's path once a read has given nothing because another program held the store locked past the wait;
+    // empty while no read has failed that way.
+    virtual std::string lockedStore() const { return {}; }
 };
 
 // A read result as start-up uses it: as text (an integer in decimal), its last character dropped when not empty.
@@ -21,6 +24,12 @@ std::string StartupText(const RegValue& value);
 // Start-up steps: the two paths and the default encoder from the settings, then the two tables with their defaults.
 void LoadSettings(EncodingState& state, SettingsReader& settings);
 void FillTables(EncodingState& state);
+
+// After LoadSettings: the sentence that tells the user the settings could not be read because another copy holds
+// them locked, or the empty text. Command-line mode then starts nothing, writes nothing and ends with
+// SettingsLockedStatus; the window goes on with its defaults.
+std::string UnreadableSettings(const SettingsReader& settings);
+inline constexpr int SettingsLockedStatus = 5;
 
 // The program's arguments joined by single spaces.
 std::string ArgumentText(int argc, const char* const* argv);

@@ -10,9 +10,12 @@
 #include <core/PosixFileSystem.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <sstream>
+#include <unistd.h>
 
 namespace vantrel::encoders {
 
@@ -20,6 +23,9 @@ namespace {
 
 // Frames handed to LAME per call: large enough that the per-call cost vanishes, small enough to stay in cache.
 constexpr std::int64_t BlockFrames = 1152 * 16;
+// Below this, a header's samplerate is damage rather than a recording: LAME would resample every second of it into
+// hours of MP3, in a buffer that grows with the ratio.
+constexpr int LowestInputSamplerate = 1000;
 
 std::string Number(double value) {
     std::ostringstream text;
@@ -31,6 +37,11 @@ StreamFormat ChooseFormat(const std::string& program, const EncodeJob& job, cons
     if (input.channels() < 1 || input.channels() > 2) {
         throw Failure(job.input + " has " + std::to_string(input.channels()) +
                       " channels; MPEG audio carries one or two");
+    }
+    if (input.samplerate() < LowestInputSamplerate) {
+        throw Failure("cannot encode " + job.input + ": its header gives a samplerate of " +
+                      std::to_string(input.samplerate()) + " Hz, and the encoder takes " +
+                      std::to_string(LowestInputSamplerate) + " Hz and more");
     }
     const Fitted samplerate = FitSamplerate(job.samplerate.value_or(input.samplerate()));
     if (samplerate.changed()) {
@@ -44,6 +55,17 @@ StreamFormat ChooseFormat(const std::string& program, const EncodeJob& job, cons
                   << " Hz; encoding at " << bitrate.used << " kbit/s\n";
     }
     return {input.samplerate(), samplerate.used, input.channels(), bitrate.used};
+}
+
+// Makes sure descriptors 0 to 2 are open before any file is: a closed one would be handed to the input or the
+// output, and what is meant for stderr would be written into the MP3. False when even /dev/null cannot be had.
+bool StandardDescriptorsOpen() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != descriptor) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -91,8 +113,17 @@ std::optional<long> ParseCount(const std::string& text) {
 
 int RunEncoder(const std::string& program, const std::string& usage, int argc, char** argv,
                const std::function<EncodeJob(std::span<char*>)>& parse) {
+    if (!StandardDescriptorsOpen()) {
+        return 1;
+    }
+    // A reader of stderr that goes away (a pipe into `head`) must not end the encoding: its lines are lost, the MP3
+    // is not.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
-        const EncodeJob job = parse(std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1)));
+        // A program can be started with no arguments at all, not even its own name.
+        const std::span<char*> arguments =
+            argc > 1 ? std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1)) : std::span<char*>();
+        const EncodeJob job = parse(arguments);
         if (job.output.empty()) {
             throw UsageFailure("no output file named");
         }

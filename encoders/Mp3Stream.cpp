@@ -4,22 +4,41 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace vantrel::encoders {
 
 namespace {
 
-// LAME's own bound for one call's output (lame.h): 1.25 bytes a frame plus 7200.
-std::size_t Mp3BoundFor(std::int64_t frames) {
-    return static_cast<std::size_t>(frames + frames / 4 + 7200);
+// LAME's own bound for one call's output (lame.h): 1.25 bytes for each frame it encodes, plus 7200. When it
+// resamples up, it encodes more frames than it was given.
+std::size_t Mp3BoundFor(std::int64_t frames, const StreamFormat& format) {
+    const double encoded = static_cast<double>(frames) *
+                           std::max(1.0, static_cast<double>(format.outputSamplerate) / format.inputSamplerate);
+    return static_cast<std::size_t>(std::ceil(1.25 * encoded)) + 7200;
+}
+
+// What lame.h says each of its encoding errors means.
+std::string LameFailure(int code) {
+    switch (code) {
+    case -1:
+        return "the MP3 encoder's output did not fit its buffer (LAME error -1)";
+    case -2:
+        return "the MP3 encoder ran out of memory (LAME error -2)";
+    case -4:
+        return "the MP3 encoder's psychoacoustic model failed (LAME error -4)";
+    default:
+        return "the MP3 encoder failed with LAME error " + std::to_string(code);
+    }
 }
 
 } // namespace
 
 Mp3Stream::Mp3Stream(const StreamFormat& format)
     : lame_(lame_init())
-    , channels_(format.channels) {
+    , format_(format) {
     if (lame_ == nullptr) {
         throw Failure("cannot start the MP3 encoder: out of memory");
     }
@@ -44,17 +63,17 @@ Mp3Stream::~Mp3Stream() {
 }
 
 std::span<const unsigned char> Mp3Stream::encode(const std::vector<int>& interleaved, std::int64_t frames) {
-    mp3_.resize(Mp3BoundFor(frames));
+    mp3_.resize(Mp3BoundFor(frames, format_));
     const int count = static_cast<int>(frames);
     const int capacity = static_cast<int>(mp3_.size());
     // LAME's interleaved entry always steps over two samples, so one channel goes in as a plain buffer.
-    return checked(channels_ == 1
+    return checked(format_.channels == 1
                        ? lame_encode_buffer_int(lame_, interleaved.data(), nullptr, count, mp3_.data(), capacity)
                        : lame_encode_buffer_interleaved_int(lame_, interleaved.data(), count, mp3_.data(), capacity));
 }
 
 std::span<const unsigned char> Mp3Stream::finish() {
-    mp3_.resize(Mp3BoundFor(0));
+    mp3_.resize(Mp3BoundFor(0, format_));
     return checked(lame_encode_flush(lame_, mp3_.data(), static_cast<int>(mp3_.size())));
 }
 
@@ -66,7 +85,7 @@ std::vector<unsigned char> Mp3Stream::tagFrame() const {
 
 std::span<const unsigned char> Mp3Stream::checked(int produced) const {
     if (produced < 0) {
-        throw Failure("the MP3 encoder failed (LAME error " + std::to_string(produced) + ")");
+        throw Failure(LameFailure(produced));
     }
     return {mp3_.data(), static_cast<std::size_t>(produced)};
 }

@@ -35,7 +35,7 @@ private:
     std::span<const unsigned char> checked(int produced) const;
 
     lame_global_struct* lame_ = nullptr;
-    int channels_ = 0;
+    StreamFormat format_;
     std::vector<unsigned char> mp3_;
 };
 

@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,25 +18,44 @@ namespace vantrel::encoders {
 
 namespace {
 
-// What the signal handler removes. A plain buffer, because the handler may only make async-signal-safe calls.
-std::array<char, PATH_MAX> removeOnSignal{};
+// What the signal handler removes: a name in a folder. Plain storage, because the handler may only make
+// async-signal-safe calls.
+std::array<char, NAME_MAX + 1> removeOnSignal{};
+volatile std::sig_atomic_t removeInFolder = -1;
 
 extern "C" void RemoveAndDie(int signalNumber) {
     if (removeOnSignal[0] != '\0') {
-        unlink(removeOnSignal.data());
+        unlinkat(removeInFolder, removeOnSignal.data(), 0);
     }
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
 
-// Holds SIGINT and SIGTERM back while the handler's path and the file system disagree.
+constexpr std::array<int, 3> EndingSignals{SIGINT, SIGTERM, SIGHUP};
+
+void RemoveOnEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveAndDie;
+    sigemptyset(&action.sa_mask);
+    for (const int number : EndingSignals) {
+        struct sigaction previous {};
+        sigaction(number, nullptr, &previous);
+        // nohup ignores SIGHUP so that the run outlives its terminal; it stays ignored.
+        if (number != SIGHUP || previous.sa_handler != SIG_IGN) {
+            sigaction(number, &action, nullptr);
+        }
+    }
+}
+
+// Holds the ending signals back while the handler's name and the file system disagree.
 class SignalsHeld {
 public:
     SignalsHeld() {
         sigset_t held;
         sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
+        for (const int number : EndingSignals) {
+            sigaddset(&held, number);
+        }
         sigprocmask(SIG_BLOCK, &held, &previous_);
     }
     SignalsHeld(const SignalsHeld&) = delete;
@@ -43,46 +66,139 @@ private:
     sigset_t previous_{};
 };
 
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO, not a regular file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device, not a regular file";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket, not a regular file";
+    }
+    return "not a regular file";
+}
+
+// The temporary file's name: hidden, recognisably the output's, and within NAME_MAX however long the output's name.
+std::string TemporaryName(const std::string& name) {
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t SuffixLength = 6;
+    std::string temporary = ".";
+    temporary.append(name, 0, NAME_MAX - 2 - SuffixLength);
+    temporary += '.';
+    std::random_device random;
+    for (std::size_t i = 0; i < SuffixLength; ++i) {
+        temporary += Letters[random() % (sizeof Letters - 1)];
+    }
+    return temporary;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace
 
 PendingOutput::PendingOutput(const std::string& path)
     : path_(path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    if (pattern.size() >= removeOnSignal.size()) {
-        throw Failure("cannot write " + path + ": the name is too long");
-    }
-
-    struct sigaction action {};
-    action.sa_handler = RemoveAndDie;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
-    SignalsHeld held;
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) {
-        fail();
-    }
-    temporary_ = pattern;
-    std::memcpy(removeOnSignal.data(), pattern.c_str(), pattern.size() + 1);
-    file_ = fdopen(descriptor, "w+b");
-    if (file_ == nullptr) {
-        close(descriptor);
-        fail();
+    const std::string location = chooseLocation();
+    name_ = NameOf(location);
+    try {
+        createTemporary(FolderOf(location));
+    } catch (...) {
+        discard();
+        throw;
     }
 }
 
 PendingOutput::~PendingOutput() {
+    discard();
+}
+
+std::string PendingOutput::chooseLocation() {
+    struct stat entry {};
+    const bool isLink = ::lstat(path_.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    struct stat target {};
+    if (::stat(path_.c_str(), &target) != 0) {
+        if (errno != ENOENT) {
+            fail();
+        }
+        if (isLink) {
+            throw Failure("cannot write " + path_ + ": it is a link to something that does not exist");
+        }
+        // The temporary file stays private until commit; the finished output gets what any new file would.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode_ = 0666 & ~mask;
+        return path_;
+    }
+    if (!S_ISREG(target.st_mode)) {
+        throw Failure("cannot write " + path_ + ": it is " + (isLink ? "a link to " : "") + KindOf(target.st_mode));
+    }
+    mode_ = target.st_mode & 0777;
+    if (!isLink) {
+        return path_;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path_.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        fail();
+    }
+    return resolved.get();
+}
+
+void PendingOutput::createTemporary(const std::string& folder) {
+    folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        fail();
+    }
+    RemoveOnEndingSignals();
+    SignalsHeld held;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary_ = TemporaryName(name_);
+        descriptor = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (descriptor < 0) {
+        temporary_.clear();
+        fail();
+    }
+    std::memcpy(removeOnSignal.data(), temporary_.c_str(), temporary_.size() + 1);
+    removeInFolder = folder_;
+    file_ = ::fdopen(descriptor, "w+b");
+    if (file_ == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        fail();
+    }
+}
+
+void PendingOutput::discard() noexcept {
     if (file_ != nullptr) {
         std::fclose(file_);
+        file_ = nullptr;
     }
     if (!temporary_.empty()) {
         SignalsHeld held;
-        unlink(temporary_.c_str());
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+        temporary_.clear();
         removeOnSignal[0] = '\0';
+    }
+    if (folder_ >= 0) {
+        ::close(folder_);
+        folder_ = -1;
     }
 }
 
@@ -99,10 +215,7 @@ void PendingOutput::overwriteStart(const unsigned char* data, std::size_t size) 
 }
 
 void PendingOutput::commit() {
-    // mkstemp made the file private; the finished output gets what any new file would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fileno(file_), 0666 & ~mask) != 0) {
+    if (::fchmod(fileno(file_), mode_) != 0) {
         fail();
     }
     const int closed = std::fclose(file_);
@@ -111,7 +224,7 @@ void PendingOutput::commit() {
         fail();
     }
     SignalsHeld held;
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         fail();
     }
     temporary_.clear();

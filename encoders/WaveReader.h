@@ -9,10 +9,13 @@
 namespace vantrel::encoders {
 
 // An audio file libsndfile can read, delivered as interleaved 32-bit integers in full scale (so 16-bit samples reach
-// the encoder exactly), a block at a time so that a long recording never has to fit in memory.
+// the encoder exactly), a block at a time so that a long recording never has to fit in memory. Float and double
+// samples are read as such and brought to the same full scale: NaN becomes silence, anything beyond full scale is
+// clipped to it.
 class WaveReader {
 public:
-    // Throws Failure with the library's reason when the file cannot be opened as audio.
+    // Opens the path itself, so that any name the system takes reaches the file it names ("-" included, a FIFO
+    // too). Throws Failure with a sentence saying why when it cannot be read as audio.
     explicit WaveReader(const std::string& path);
     WaveReader(const WaveReader&) = delete;
     WaveReader& operator=(const WaveReader&) = delete;
@@ -31,6 +34,8 @@ private:
     std::string path_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
+    bool floating_ = false;
+    std::vector<double> samples_; // the float input's block before it is scaled
 };
 
 } // namespace vantrel::encoders

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,9 @@ constexpr const char* CreateTables = "CREATE TABLE keys (path TEXT NOT NULL COLL
 enum class Contents { Ours, Empty, Foreign };
 
 RegStatus toStatus(int sqliteCode) {
+    if (sqliteCode == SQLITE_CANTOPEN_SYMLINK) {
+        return ErrorBadDb;
+    }
     switch (sqlite::primary(sqliteCode)) {
     case SQLITE_OK:
         return ErrorSuccess;
@@ -47,6 +51,8 @@ RegStatus toStatus(int sqliteCode) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return ErrorAccessDenied;
+    case SQLITE_BUSY:
+        return ErrorLockViolation;
     default:
         return ErrorGenFailure;
     }
@@ -143,22 +149,58 @@ RegStatus createLevels(sqlite::Connection& connection, const std::vector<std::st
     return toStatus(transaction.commit());
 }
 
-// Creates every missing folder of the path with 0700 and the file itself, empty, with 0600. SQLite would create the
-// file with the umask's mode, and its journal copies the file's mode, so the file must exist before SQLite opens it.
-bool createStoreFile(const std::string& path) {
-    std::filesystem::path folder;
-    for (const auto& part : std::filesystem::path(path).parent_path()) {
-        folder /= part;
-        // An existing folder is fine, and any other failure shows in the open below.
-        ::mkdir(folder.c_str(), 0700);
+// The store's file and its folder, held open from the write that creates them until the store is known to be ours,
+// so that their modes are tightened without following a link at either.
+class StoreFile {
+public:
+    StoreFile() = default;
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+    ~StoreFile() {
+        for (const int descriptor : {file_, folder_}) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+        }
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
+
+    // Creates every missing folder of the path with 0700 and the file itself, empty, with 0600. SQLite would create
+    // the file with the umask's mode, and its journal copies the file's mode, so the file must exist before SQLite
+    // opens it. A link, or anything but a regular file, at the path is not ours: ErrorBadDb.
+    RegStatus create(const std::string& path) {
+        std::filesystem::path folder;
+        for (const auto& part : std::filesystem::path(path).parent_path()) {
+            folder /= part;
+            // An existing folder is fine, and any other failure shows in the open below.
+            ::mkdir(folder.c_str(), 0700);
+        }
+        // A folder that is itself a link is used, but its mode is left to whoever made it.
+        folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        file_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file_ < 0) {
+            return errno == ELOOP ? ErrorBadDb : ErrorAccessDenied;
+        }
+        struct stat status {};
+        return ::fstat(file_, &status) == 0 && S_ISREG(status.st_mode) ? ErrorSuccess : ErrorBadDb;
     }
-    ::close(fd);
-    return true;
-}
+
+    // Takes back what the folder (beyond 0700) and the file (beyond 0600) give to others.
+    void tighten() const {
+        narrow(folder_, 0700);
+        narrow(file_, 0600);
+    }
+
+private:
+    static void narrow(int descriptor, mode_t allowed) {
+        struct stat status {};
+        if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && (status.st_mode & 0777 & ~allowed) != 0) {
+            ::fchmod(descriptor, status.st_mode & allowed);
+        }
+    }
+
+    int folder_ = -1;
+    int file_ = -1;
+};
 
 } // namespace
 
@@ -191,16 +233,22 @@ RegStatus RegistryStore::openHandle(std::uint32_t root, const std::string& subke
     if (!paths) {
         return ErrorBadPathname;
     }
-    if (create && !createStoreFile(path_)) {
-        return ErrorAccessDenied;
+    StoreFile file;
+    if (create) {
+        if (const RegStatus status = file.create(path_); status != ErrorSuccess) {
+            return status;
+        }
     }
     sqlite::Connection connection;
     if (const int rc = sqlite::Connection::open(path_, connection); rc != SQLITE_OK) {
-        return toStatus(rc);
+        return noted(toStatus(rc));
     }
     const RegStatus status = create ? createLevels(connection, *paths) : findKey(connection, paths->back());
     if (status != ErrorSuccess) {
-        return status;
+        return noted(status);
+    }
+    if (create) {
+        file.tighten();
     }
     key = nextHandle_++;
     handles_.emplace(key, std::make_unique<OpenKey>(OpenKey{std::move(connection), std::move(paths->back()), access}));
@@ -229,7 +277,7 @@ RegStatus RegistryStore::setValue(HKey key, const std::string& name, std::uint32
     }
     sqlite::Transaction transaction(handle->connection);
     if (transaction.status() != SQLITE_OK) {
-        return toStatus(transaction.status());
+        return noted(toStatus(transaction.status()));
     }
     sqlite::Statement upsert(handle->connection, "INSERT INTO key_values (key, name, type, data) VALUES (?, ?, ?, ?)"
                                                  " ON CONFLICT (key, name) DO UPDATE"
@@ -239,9 +287,9 @@ RegStatus RegistryStore::setValue(HKey key, const std::string& name, std::uint32
     upsert.bind(3, static_cast<std::int64_t>(type));
     upsert.bind(4, data, size);
     if (const int rc = upsert.step(); rc != SQLITE_DONE) {
-        return toStatus(rc);
+        return noted(toStatus(rc));
     }
-    return toStatus(transaction.commit());
+    return noted(toStatus(transaction.commit()));
 }
 
 RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
@@ -255,7 +303,7 @@ RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint
     select.bind(1, handle->path);
     select.bind(2, name);
     if (const int rc = select.step(); rc != SQLITE_ROW) {
-        return rc == SQLITE_DONE ? ErrorFileNotFound : toStatus(rc);
+        return rc == SQLITE_DONE ? ErrorFileNotFound : noted(toStatus(rc));
     }
     const std::vector<std::uint8_t> bytes = select.bytes(1);
     const auto needed = static_cast<std::uint32_t>(bytes.size());
@@ -269,6 +317,11 @@ RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint
     }
     size = needed;
     return ErrorSuccess;
+}
+
+RegStatus RegistryStore::noted(RegStatus status) {
+    lockedOut_ = lockedOut_ || status == ErrorLockViolation;
+    return status;
 }
 
 RegStatus RegistryStore::closeKey(HKey key) {

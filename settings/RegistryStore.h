@@ -17,10 +17,11 @@ inline constexpr RegStatus ErrorFileNotFound = 2;  // no such key, value or stor
 inline constexpr RegStatus ErrorAccessDenied = 5;  // the handle lacks the right, or the store is not writable
 inline constexpr RegStatus ErrorInvalidHandle = 6; // a null, closed or unknown handle, or a root other than ours
 inline constexpr RegStatus ErrorInvalidParameter = 87;
-inline constexpr RegStatus ErrorBadPathname = 161; // an empty key path or an empty level in it
-inline constexpr RegStatus ErrorMoreData = 234;    // the buffer is smaller than the value
-inline constexpr RegStatus ErrorBadDb = 1009;      // the file there is not a store of ours, or is damaged
-inline constexpr RegStatus ErrorGenFailure = 31;   // anything else the database reports
+inline constexpr RegStatus ErrorBadPathname = 161;  // an empty key path or an empty level in it
+inline constexpr RegStatus ErrorMoreData = 234;     // the buffer is smaller than the value
+inline constexpr RegStatus ErrorLockViolation = 33; // another program held the store locked past the wait
+inline constexpr RegStatus ErrorBadDb = 1009;       // the file there is not a store of ours (or a link), or is damaged
+inline constexpr RegStatus ErrorGenFailure = 31;    // anything else the database reports
 
 // The access rights a handle may carry; each operation checks the one it needs.
 inline constexpr std::uint32_t KeyQueryValue = 0x1;
@@ -33,10 +34,11 @@ inline constexpr std::uint32_t KeyCreateSubKey = 0x4;
 // trailing backslash allowed. Key and value names compare case-insensitively in ASCII. Values keep their type code
 // and their bytes exactly as they were set.
 //
-// Only createKey creates the file (mode 0600) and its missing folders (mode 0700); every other operation leaves the
-// file system as it is, so looking for a key that is not there creates nothing. A file there that is not a store of
-// ours is never written: every operation on it fails. Each handle owns its own connection, released by closeKey.
-// One thread only.
+// Only createKey creates the file (mode 0600) and its missing folders (mode 0700), and tightens an existing store
+// and its folder to those modes; every other operation leaves the file system as it is, so looking for a key that is
+// not there creates nothing. A file there that is not a store of ours, and a symbolic link there whatever it names,
+// is never read or written: every operation on it fails. Links among the folders above the file are followed. Each
+// handle owns its own connection, released by closeKey. One thread only.
 class RegistryStore {
 public:
     explicit RegistryStore(std::string databasePath);
@@ -45,6 +47,9 @@ public:
     ~RegistryStore();
 
     const std::string& path() const { return path_; }
+    // Whether an operation has failed because another program held the store locked past the wait
+    // (ErrorLockViolation), since this object was made.
+    bool lockedOut() const { return lockedOut_; }
 
     // Opens the key, creating each missing level first; key is 0 when this fails.
     RegStatus createKey(std::uint32_t root, const std::string& subkey, std::uint32_t access, HKey& key);
@@ -66,10 +71,13 @@ private:
     RegStatus openHandle(std::uint32_t root, const std::string& subkey, std::uint32_t access, bool create, HKey& key);
     // The open handle when it carries the right; otherwise null, with the reason in status.
     OpenKey* handleWith(HKey key, std::uint32_t right, RegStatus& status);
+    // Passes the status on, remembering a lock that outlasted the wait.
+    RegStatus noted(RegStatus status);
 
     std::string path_;
     std::unordered_map<HKey, std::unique_ptr<OpenKey>> handles_;
     HKey nextHandle_ = 1;
+    bool lockedOut_ = false;
 };
 
 } // namespace vantrel

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace vantrel::sqlite {
@@ -10,6 +13,32 @@ namespace {
 
 // Another copy of the program may hold the write lock for a commit; a few seconds is far beyond any commit of ours.
 constexpr int BusyTimeoutMs = 5000;
+
+int OpenWithoutFollowing(const char* path, int flags, int mode) {
+    return ::open(path, flags | O_NOFOLLOW, static_cast<mode_t>(mode));
+}
+
+// SQLITE_OPEN_NOFOLLOW refuses a link by looking before it opens; the unix VFS's own open then follows one that
+// appeared in between. Every file SQLite opens here (the database, its journal) is opened with O_NOFOLLOW as well.
+void OpenNothingThroughALink() {
+    static const bool installed = [] {
+        sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+        return vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall != nullptr &&
+               vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&OpenWithoutFollowing)) ==
+                   SQLITE_OK;
+    }();
+    static_cast<void>(installed);
+}
+
+// The path with its folder's links resolved, so that SQLITE_OPEN_NOFOLLOW, which refuses a link anywhere in the
+// path, refuses only one at the file's own name. Empty when the folder does not exist.
+std::string WithFolderResolved(const std::string& path) {
+    const std::filesystem::path file(path);
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::canonical(file.parent_path().empty() ? "." : file.parent_path(), error);
+    return error ? std::string() : (folder / file.filename()).string();
+}
 
 } // namespace
 
@@ -29,10 +58,15 @@ Connection::~Connection() {
 }
 
 int Connection::open(const std::string& path, Connection& connection) {
+    OpenNothingThroughALink();
+    const std::string resolved = WithFolderResolved(path);
+    if (resolved.empty()) {
+        return SQLITE_CANTOPEN;
+    }
     sqlite3* db = nullptr;
     // Read-write even for reading: a copy killed mid-commit leaves a hot journal, and only a writable connection
     // rolls it back; a read-only one fails every read until the next write.
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(resolved.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection opened;
     opened.db_ = db;
     if (rc != SQLITE_OK) {

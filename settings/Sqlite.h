@@ -20,7 +20,8 @@ public:
     Connection& operator=(Connection&& other) noexcept;
     ~Connection();
 
-    // Opens an existing file only: the flags never include creation, which stays with the caller.
+    // Opens an existing file only: the flags never include creation, which stays with the caller. A symbolic link
+    // at the path itself is not followed (SQLITE_CANTOPEN_SYMLINK); links among the folders above it are.
     static int open(const std::string& path, Connection& connection);
 
     int exec(const char* sql);

@@ -100,6 +100,8 @@ Form1::~Form1() {
 
 void Form1::Load() {
     LoadSettings(m_state, m_services.settingsReader);
+    if (const std::string unreadable = UnreadableSettings(m_services.settingsReader); !unreadable.empty())
+        m_services.reporter.report(unreadable);
     (m_state.Encoder == EncoderKind::TOMPG ? m_option2 : m_option1)->setChecked(true);
     FillTables(m_state);
     m_options->fill(m_state);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# An encoder stopped by SIGTERM or SIGINT in the middle of a run leaves neither a file under the output's name nor
-# its temporary file. The input is a pipe that we fill only in part, so the run is surely in the middle when the
+# An encoder stopped by SIGTERM, SIGINT or SIGHUP in the middle of a run leaves neither a file under the output's name
+# nor its temporary file. The input is a pipe that we fill only in part, so the run is surely in the middle when the
 # signal comes, however fast the encoder is.
 # Usage: encode_interrupted.sh ENCODER (vantrel-l3enc)
 set -euo pipefail
@@ -21,7 +21,7 @@ wait_for() {
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
     mkfifo "$work/in.wav"
     "$encoder" "$work/in.wav" "$work/out.mp3" -br 128000 -sr 44100 2>"$work/stderr" &
     pid=$!
@@ -43,5 +43,5 @@ for signal in TERM INT; do
     rm -f "$work/in.wav" "$work/out.mp3" "$work"/.out.mp3.*
 done
 
-echo "$((2 - failures)) passed, $failures failed"
+echo "$((3 - failures)) passed, $failures failed"
 ((failures == 0))

@@ -4,15 +4,22 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
+#include <signal.h>
 #include <span>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vantrel::test {
@@ -50,6 +57,36 @@ bool EncoderRunsOn(const std::string& input) {
     return false;
 }
 
+// The exit status, or 128 plus the signal that ended it; a run still going after a minute is killed.
+int WaitForEnd(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The share of the signal's power at one frequency (the Goertzel algorithm's single bin).
+double ShareAt(const std::vector<double>& signal, double hertz, int samplerate) {
+    double real = 0;
+    double imaginary = 0;
+    double power = 0;
+    const double step = 2 * std::numbers::pi * hertz / samplerate;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        real += signal[i] * std::cos(step * static_cast<double>(i));
+        imaginary += signal[i] * std::sin(step * static_cast<double>(i));
+        power += signal[i] * signal[i];
+    }
+    const auto count = static_cast<double>(signal.size());
+    return power == 0 ? 0 : 2 * (real * real + imaginary * imaginary) / (count * power);
+}
+
 } // namespace
 
 std::string ReadFile(const std::string& path) {
@@ -57,12 +94,60 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-EncoderExit RunEncoder(const std::string& program, const std::vector<std::string>& arguments) {
-    // Capture keeps stdout; the encoders speak on stderr, so the shell joins the two.
-    std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", program};
-    command.insert(command.end(), arguments.begin(), arguments.end());
+EncoderExit RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
+                       const EncoderStart& start) {
+    char capturePath[] = "/tmp/vantrel-encoder-XXXXXX";
+    const int capture = ::mkostemp(capturePath, O_CLOEXEC);
+    if (capture < 0) {
+        throw std::runtime_error("cannot make a temporary file");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!start.folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+    }
+    const std::string input = start.input.empty() ? "/dev/null" : start.input;
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    std::array<int, 2> pipe{-1, -1};
+    switch (start.streams) {
+    case Streams::Captured:
+        posix_spawn_file_actions_adddup2(&actions, capture, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, capture, STDERR_FILENO);
+        break;
+    case Streams::OutputsClosed:
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+        break;
+    case Streams::ErrorsReaderGone:
+        if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot make a pipe");
+        }
+        ::close(pipe[0]);
+        posix_spawn_file_actions_adddup2(&actions, capture, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+        break;
+    }
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    char* noEnvironment[] = {nullptr};
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipe[1] >= 0) {
+        ::close(pipe[1]);
+    }
     EncoderExit exit;
-    exit.errors = Capture(command, {}, &exit.status);
+    if (error == 0) {
+        exit.status = WaitForEnd(pid);
+    }
+    ::close(capture);
+    exit.errors = ReadFile(capturePath);
+    ::unlink(capturePath);
     return exit;
 }
 
@@ -87,6 +172,62 @@ void WriteTone(const std::string& path, double seconds, int samplerate, int chan
     }
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
     sf_close(file);
+}
+
+double WriteTone(const std::string& path, const Tone& tone) {
+    SF_INFO info{};
+    info.samplerate = tone.samplerate;
+    info.channels = tone.channels;
+    info.format = tone.format;
+    // Opened here, as libsndfile's own open cuts a path at 1023 bytes.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    SNDFILE* file = descriptor < 0 ? nullptr : sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
+    if (file == nullptr) {
+        throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+    }
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    constexpr std::array<double, 5> Damage{std::numeric_limits<double>::quiet_NaN(), Infinity, -Infinity, 1e30, -1e30};
+    constexpr std::size_t DamageEvery = 50;
+    const auto frames = static_cast<std::size_t>(std::lround(tone.seconds * tone.samplerate));
+    const auto channels = static_cast<std::size_t>(tone.channels);
+    std::vector<double> samples(frames * channels);
+    double power = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto frame = static_cast<double>(i / channels);
+        double value = tone.peak * std::sin(2 * std::numbers::pi * tone.hertz * frame / tone.samplerate);
+        if (tone.damaged && i % DamageEvery == DamageEvery - 1) {
+            value = Damage.at(i / DamageEvery % Damage.size());
+        }
+        samples[i] = value;
+        const double heard = std::isnan(value) ? 0 : std::clamp(value, -1.0, 1.0);
+        power += heard * heard;
+    }
+    sf_writef_double(file, samples.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+    return 10 * std::log10(power / static_cast<double>(samples.size()));
+}
+
+void WriteWaveClaimingRate(const std::string& path, std::uint32_t samplerate) {
+    constexpr std::uint32_t DataBytes = 16000;
+    std::string header;
+    const auto put = [&header](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            header += static_cast<char>(value >> (8 * i) & 0xFFU);
+        }
+    };
+    header += "RIFF";
+    put(36 + DataBytes, 4);
+    header += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(samplerate, 4);
+    put(samplerate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    header += "data";
+    put(DataBytes, 4);
+    std::ofstream(path, std::ios::binary) << header << std::string(DataBytes, '\0');
 }
 
 FrameHeader FirstFrameHeader(const std::string& path) {
@@ -119,16 +260,36 @@ FrameHeader FirstFrameHeader(const std::string& path) {
     return {};
 }
 
-Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav) {
+Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav, double toneHertz) {
     int status = -1;
     Capture({"mpg123", "-q", "-w", scratchWav, mp3}, {"PATH=/usr/bin:/bin"}, &status);
     SF_INFO info{};
     SNDFILE* file = status == 0 ? sf_open(scratchWav.c_str(), SFM_READ, &info) : nullptr;
-    if (file == nullptr) {
+    if (file == nullptr || info.frames == 0) {
+        sf_close(file);
         return {};
     }
+    const auto channels = static_cast<std::size_t>(info.channels);
+    std::vector<double> samples(static_cast<std::size_t>(info.frames) * channels);
+    sf_readf_double(file, samples.data(), info.frames);
     sf_close(file);
-    return {static_cast<double>(info.frames) / info.samplerate, info.samplerate};
+
+    Decoded decoded{static_cast<double>(info.frames) / info.samplerate, info.samplerate};
+    double sum = 0;
+    double power = 0;
+    std::vector<double> first;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        sum += samples[i];
+        power += samples[i] * samples[i];
+        if (i % channels == 0) {
+            first.push_back(samples[i]);
+        }
+    }
+    const auto count = static_cast<double>(samples.size());
+    decoded.rmsDb = power > 0 ? 10 * std::log10(power / count) : decoded.rmsDb;
+    decoded.mean = sum / count;
+    decoded.toneShare = ShareAt(first, toneHertz, info.samplerate);
+    return decoded;
 }
 
 int CountStartingWith(const std::string& folder, const std::string& prefix) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sndfile.h>
+
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,16 +11,49 @@ namespace vantrel::test {
 
 struct EncoderExit {
     int status = -1;
-    std::string errors; // what the encoder wrote to stderr
+    std::string errors; // what the encoder wrote to stderr and stdout
 };
-// Runs an encoder program with these arguments to its end.
-EncoderExit RunEncoder(const std::string& program, const std::vector<std::string>& arguments);
+
+// What an encoder's standard descriptors are when it starts.
+enum class Streams {
+    Captured,         // stdout and stderr caught together
+    OutputsClosed,    // stdout and stderr closed
+    ErrorsReaderGone, // stderr a pipe whose reader has already gone, as with `2>&1 | head -1` once head has ended
+};
+
+struct EncoderStart {
+    std::string folder; // its working folder; empty keeps ours
+    std::string input;  // its stdin; empty is /dev/null
+    Streams streams = Streams::Captured;
+};
+
+// Runs an encoder program with these arguments to its end (killed after a minute), with an empty environment.
+EncoderExit RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
+                       const EncoderStart& start = {});
 
 // The whole file, or the empty text when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-// A sine tone written with libsndfile as 16-bit PCM WAV.
+// A sine tone written with libsndfile as 16-bit PCM WAV, 440 Hz on the first channel and 880 Hz on the second.
 void WriteTone(const std::string& path, double seconds, int samplerate, int channels);
+
+// A tone of one frequency in every channel, in any format libsndfile writes.
+struct Tone {
+    double seconds = 3.0;
+    int samplerate = 44100;
+    int channels = 2;
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    double hertz = 440;
+    double peak = 0.5;
+    // Every 50th sample NaN, +Inf, -Inf, 1e30 or -1e30 in turn, as a broken effect leaves them in a float file.
+    bool damaged = false;
+};
+// Writes the tone and gives its RMS level in dB below full scale as a reader should take it: NaN as silence,
+// anything beyond full scale clipped to it.
+double WriteTone(const std::string& path, const Tone& tone);
+
+// A PCM WAV header whose samplerate field holds this value, with a second of 16-bit mono silence after it.
+void WriteWaveClaimingRate(const std::string& path, std::uint32_t samplerate);
 
 // What the first MPEG audio frame header of a file says, read without any MP3 library.
 struct FrameHeader {
@@ -28,12 +64,15 @@ struct FrameHeader {
 };
 FrameHeader FirstFrameHeader(const std::string& path);
 
-// How long mpg123 decodes the file to, and at which rate; 0 seconds when it cannot decode it.
+// What mpg123 decodes the file to; 0 seconds when it cannot decode it.
 struct Decoded {
     double seconds = 0;
     int samplerate = 0;
+    double rmsDb = -1000; // all channels together, in dB below full scale
+    double mean = 0;      // the DC offset, as a share of full scale
+    double toneShare = 0; // the share of the first channel's power at the frequency asked for
 };
-Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav);
+Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav, double toneHertz = 440);
 
 // Files in the folder whose names start with the prefix (an encoder's hidden temporary files).
 int CountStartingWith(const std::string& folder, const std::string& prefix);

@@ -1,7 +1,10 @@
 #include "CliRun.h"
 #include "encode_support.h"
 
+#include <HeldLock.h>
 #include <RowName.h>
+#include <core/Startup.h>
+#include <settings/Registry.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace vantrel {
 namespace {
@@ -96,6 +102,31 @@ TEST_F(CommandLineBadInput, LeavesNoFileUnderTheOutputName) {
     ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";
     EXPECT_FALSE(fs::exists(inWork("NOTES.mp3")));
     EXPECT_EQ(temporaries("NOTES.mp3"), 0);
+}
+
+// Another copy holding the settings locked past the wait: command-line mode says so, and neither starts an encoder
+// nor writes the settings.
+class CommandLineLockedSettings : public EncodeFixture, public testing::Test {};
+
+TEST_F(CommandLineLockedSettings, SaysSoStartsNothingAndWritesNothing) {
+    home.store("L3EncPath", L3Enc);
+    home.store("DefaultEncoder", "TOMPG");
+    const std::string input = inWork("SONG.WAV");
+    test::WriteTone(input, ToneSeconds, 44100, 2);
+
+    test::Finished run;
+    {
+        test::HeldLock lock(DefaultStorePath());
+        run = test::RunProgram({input}, home);
+    }
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, SettingsLockedStatus);
+    EXPECT_EQ(run.errors,
+              "vantrel: Cannot read the settings: they are locked by another Vantrel (" + DefaultStorePath() + ").\n");
+    ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";
+    EXPECT_FALSE(fs::exists(inWork("SONG.mp3")));
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{std::string("TOMPG") + '\0'});
 }
 
 // The encoders started directly, on inputs and options Vantrel's tables produce: what reaches the MP3 and what is
@@ -186,15 +217,220 @@ INSTANTIATE_TEST_SUITE_P(
                                "MPEG audio cannot carry 96000 Hz; encoding at 48000 Hz"}),
     test::RowName{});
 
-// Every way a run can fail: a non-zero status, one line saying why, and nothing under the output's name.
+// What surrounds a run besides its input's content and its options.
+enum class Setting {
+    Plain,
+    InputNamedDash,     // a WAV named "-" in the working folder, another one on stdin: the named one must be read
+    Paths1024,          // input and output paths of exactly 1024 bytes in nested folders, another WAV at 1023 bytes
+    Paths4000,          // both paths 4000 bytes long
+    LongOutputName,     // an output name as long as a name can be (255 bytes)
+    ReplacesOutput,     // an existing output of mode 0640: replaced, its mode kept
+    ReplacesLinkedFile, // an output that is a link to a file of mode 0604 elsewhere: that file replaced, the link kept
+    OutputsClosed,      // started with stdout and stderr closed
+    ErrorsReaderGone,   // stderr a pipe whose reader has gone
+};
+
+// The encoders on the inputs a user's library holds, and in the surroundings they are started in: the MP3 must
+// decode to the input's tone, at its level and length.
+struct Encoding {
+    std::string name;
+    std::string program;
+    std::vector<std::string> options;
+    test::Tone tone;
+    int samplerate; // after decoding
+    Setting setting = Setting::Plain;
+};
+
+test::Tone ToneIn(int format, bool damaged = false) {
+    test::Tone tone;
+    tone.format = format;
+    tone.damaged = damaged;
+    return tone;
+}
+
+test::Tone ToneAt(int samplerate, int channels, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
+    test::Tone tone;
+    tone.samplerate = samplerate;
+    tone.channels = channels;
+    tone.format = format;
+    return tone;
+}
+
+// A path of exactly `length` bytes below the folder, through as many nested folders as that takes; the folders
+// are made.
+std::string PathOfLength(const std::string& root, std::size_t length, const std::string& ending) {
+    constexpr std::size_t LongestName = 250;
+    std::string folder = root;
+    while (length - folder.size() > LongestName) {
+        folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size() - LongestName / 2), 'd');
+    }
+    fs::create_directories(folder);
+    return folder + "/" + std::string(length - folder.size() - 1 - ending.size(), 'n') + ending;
+}
+
+unsigned ModeOf(const std::string& path) {
+    return static_cast<unsigned>(fs::status(path).permissions());
+}
+
+// Keeps the row names, not raw bytes, in failure messages.
+void PrintTo(const Encoding& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class EncodedAudio : public EncodeFixture, public testing::TestWithParam<Encoding> {};
+
+TEST_P(EncodedAudio, DecodesToTheInputsToneAtItsLevelAndLength) {
+    const Encoding& row = GetParam();
+    std::string input = inWork("in.wav");
+    std::string output = inWork("out.mp3");
+    std::string named = input; // what the encoder is given as its input
+    test::EncoderStart start;
+    test::Tone other = row.tone;
+    other.hertz = 2 * row.tone.hertz;
+    switch (row.setting) {
+    case Setting::InputNamedDash:
+        input = inWork("-");
+        named = "-";
+        start.folder = home.work();
+        start.input = inWork("stdin.wav");
+        test::WriteTone(start.input, other);
+        break;
+    case Setting::Paths1024:
+        input = PathOfLength(inWork("in"), 1024, ".wav");
+        output = PathOfLength(inWork("out"), 1024, ".mp3");
+        named = input;
+        test::WriteTone(input.substr(0, 1023), other);
+        break;
+    case Setting::Paths4000:
+        input = PathOfLength(inWork("in"), 4000, ".wav");
+        output = PathOfLength(inWork("out"), 4000, ".mp3");
+        named = input;
+        break;
+    case Setting::LongOutputName:
+        output = inWork(std::string(255 - 4, 'o') + ".mp3");
+        break;
+    case Setting::ReplacesOutput:
+        std::ofstream(output) << "an old encoding\n";
+        fs::permissions(output, static_cast<fs::perms>(0640));
+        break;
+    case Setting::ReplacesLinkedFile:
+        fs::create_directory(inWork("music"));
+        std::ofstream(inWork("music/kept.mp3")) << "an old encoding\n";
+        fs::permissions(inWork("music/kept.mp3"), static_cast<fs::perms>(0604));
+        fs::create_symlink(inWork("music/kept.mp3"), output);
+        break;
+    case Setting::OutputsClosed:
+        start.streams = test::Streams::OutputsClosed;
+        break;
+    case Setting::ErrorsReaderGone:
+        start.streams = test::Streams::ErrorsReaderGone;
+        break;
+    case Setting::Plain:
+        break;
+    }
+    const double level = test::WriteTone(input, row.tone);
+    std::vector<std::string> arguments{named, output};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+
+    const test::EncoderExit exit = RunEncoder(row.program, arguments, start);
+
+    ASSERT_EQ(exit.status, 0) << exit.errors;
+    const test::Decoded decoded = DecodeWithMpg123(output, inWork("decoded.wav"), row.tone.hertz);
+    // Without the tag frame (the lowest bitrates) the encoder's delay and padding stay in: up to three frames.
+    const double frameSeconds = (row.samplerate >= 32000 ? 1152.0 : 576.0) / row.samplerate;
+    EXPECT_EQ(decoded.samplerate, row.samplerate);
+    EXPECT_NEAR(decoded.seconds, row.tone.seconds, 3 * frameSeconds);
+    EXPECT_NEAR(decoded.rmsDb, level, 1.0) << "dB below full scale";
+    EXPECT_NEAR(decoded.mean, 0, 0.002) << "a DC offset";
+    EXPECT_GT(decoded.toneShare, 0.8) << "not the input's tone";
+    EXPECT_EQ(test::ReadFile(output).find("vantrel-"), std::string::npos) << "the encoder's own words are in the MP3";
+    EXPECT_EQ(CountStartingWith(fs::path(output).parent_path().string(), "."), 0) << "a temporary file was left behind";
+    if (row.setting == Setting::ReplacesOutput) {
+        EXPECT_EQ(ModeOf(output), 0640U);
+    }
+    if (row.setting == Setting::ReplacesLinkedFile) {
+        EXPECT_TRUE(fs::is_symlink(output));
+        EXPECT_EQ(ModeOf(inWork("music/kept.mp3")), 0604U);
+        EXPECT_EQ(CountStartingWith(inWork("music"), "."), 0) << "a temporary file was left behind";
+    }
+}
+
+const std::vector<std::string> L3encAt128{"-br", "128000", "-sr", "44100"};
+constexpr int WaveFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int WaveDouble = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, EncodedAudio,
+    testing::Values(Encoding{"Float32", L3Enc, L3encAt128, ToneIn(WaveFloat), 44100},
+                    Encoding{"Float64", L3Enc, L3encAt128, ToneIn(WaveDouble), 44100},
+                    Encoding{"Float32WithNaNInfinityAndHugeValues", L3Enc, L3encAt128, ToneIn(WaveFloat, true), 44100},
+                    Encoding{"Float64WithNaNInfinityAndHugeValues", Tompg, {"-B64"}, ToneIn(WaveDouble, true), 44100},
+                    Encoding{"AiffFloat32", L3Enc, L3encAt128, ToneIn(SF_FORMAT_AIFF | SF_FORMAT_FLOAT), 44100},
+                    Encoding{"TompgFloat64Mono", Tompg, {"-B64"}, ToneAt(22050, 1, WaveDouble), 22050},
+                    Encoding{"InputNamedDash", L3Enc, L3encAt128, {}, 44100, Setting::InputNamedDash},
+                    Encoding{"Paths1024BytesLong", L3Enc, L3encAt128, {}, 44100, Setting::Paths1024},
+                    Encoding{"Paths4000BytesLong", Tompg, {"-B64"}, {}, 44100, Setting::Paths4000},
+                    Encoding{"OutputName255BytesLong", L3Enc, L3encAt128, {}, 44100, Setting::LongOutputName},
+                    Encoding{"ReplacesAnOutputAndKeepsItsMode", L3Enc, L3encAt128, {}, 44100, Setting::ReplacesOutput},
+                    Encoding{"ReplacesTheFileAnOutputLinksTo", Tompg, {"-B64"}, {}, 44100, Setting::ReplacesLinkedFile},
+                    Encoding{"StdoutAndStderrClosed", L3Enc, L3encAt128, {}, 44100, Setting::OutputsClosed},
+                    Encoding{"StderrReaderGone", L3Enc, L3encAt128, {}, 44100, Setting::ErrorsReaderGone}),
+    test::RowName{});
+
+// Every MPEG samplerate, mono and stereo, at each encoder's lowest and highest bitrate: L3ENC as command-line mode
+// starts it (at 44100 Hz, so LAME resamples), TOMPG at the input's own rate.
+std::vector<Encoding> EveryRateRow() {
+    std::vector<Encoding> rows;
+    for (const int rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}) {
+        for (const int channels : {1, 2}) {
+            const std::string input = std::to_string(rate) + (channels == 1 ? "HzMono" : "HzStereo");
+            const test::Tone tone = ToneAt(rate, channels);
+            for (const std::string bits : {"8000", "160000"}) {
+                rows.push_back({"L3encBr" + bits + "From" + input, L3Enc, {"-br", bits, "-sr", "44100"}, tone, 44100});
+            }
+            for (const std::string kbit : {"4", "80"}) {
+                rows.push_back({"TompgB" + kbit + "From" + input, Tompg, {"-B" + kbit}, tone, rate});
+            }
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRate, EncodedAudio, testing::ValuesIn(EveryRateRow()), test::RowName{});
+
+// Float input comes to the full scale of integer input: a float tone and its 16-bit twin decode alike.
+TEST(FloatInput, DecodesToTheLevelOfItsSixteenBitTwin) {
+    test::CliHome home;
+    std::vector<double> levels;
+    for (const int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, WaveFloat, WaveDouble}) {
+        const std::string input = home.work() + "/in.wav";
+        const std::string output = home.work() + "/out.mp3";
+        test::WriteTone(input, ToneIn(format));
+        ASSERT_EQ(RunEncoder(L3Enc, {input, output, "-br", "128000", "-sr", "44100"}).status, 0);
+        levels.push_back(DecodeWithMpg123(output, home.work() + "/decoded.wav").rmsDb);
+        fs::remove(input);
+    }
+    EXPECT_NEAR(levels[1], levels[0], 0.05) << "32-bit float, in dB";
+    EXPECT_NEAR(levels[2], levels[0], 0.05) << "64-bit float, in dB";
+}
+
+// What is at the output's name before a refused run; it must be there after it, unchanged.
+enum class AtOutput { Nothing, Fifo, Folder, LinkToFolder, LinkToDevNull, LinkToNothing, DeviceNode };
+
+// Every way a run can fail: a non-zero status, one line saying why, and nothing written.
 struct Refusal {
     std::string name;
     std::string program;
     std::vector<std::string> arguments; // "IN" and "OUT" stand for the prepared input and output
     int status;
     std::string says;
+    AtOutput atOutput = AtOutput::Nothing;
     std::string outputName = "out.mp3"; // what "OUT" names, in the work folder
 };
+
+void PrintTo(const Refusal& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class EncoderRefusal : public EncodeFixture, public testing::TestWithParam<Refusal> {
 protected:
@@ -202,6 +438,10 @@ protected:
         test::WriteTone(inWork("in.wav"), 0.5, 44100, 2);
         std::ofstream(inWork("text.wav")) << "not a wave file\n";
         fs::create_hard_link(inWork("in.wav"), inWork("link.wav"));
+        fs::create_directory(inWork("folder.wav"));
+        test::WriteWaveClaimingRate(inWork("0hz.wav"), 0);
+        test::WriteWaveClaimingRate(inWork("3ghz.wav"), 3000000000U);
+        test::WriteWaveClaimingRate(inWork("1hz.wav"), 1);
     }
 
     // "IN", "OUT" and "@name" become paths in the work folder; anything else is passed as it is.
@@ -214,7 +454,46 @@ protected:
         }
         return argument.starts_with("@") ? inWork(argument.substr(1)) : argument;
     }
+
+    // Puts the row's thing at the output's name; false when this system does not let the test make it.
+    bool placeAtOutput(const std::string& output) const {
+        switch (GetParam().atOutput) {
+        case AtOutput::Nothing:
+            return true;
+        case AtOutput::Fifo:
+            return ::mkfifo(output.c_str(), 0644) == 0;
+        case AtOutput::Folder:
+            return fs::create_directory(output);
+        case AtOutput::LinkToFolder:
+            fs::create_symlink(home.work(), output);
+            return true;
+        case AtOutput::LinkToDevNull:
+            fs::create_symlink("/dev/null", output);
+            return true;
+        case AtOutput::LinkToNothing:
+            fs::create_symlink(inWork("gone.mp3"), output);
+            return true;
+        case AtOutput::DeviceNode:
+            // The null device's numbers, in our own folder: only root may make it, and a mistake replaces only it.
+            return ::mknod(output.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        }
+        return false;
+    }
 };
+
+struct Entry {
+    fs::file_type type = fs::file_type::not_found;
+    std::string target; // of a link
+    bool operator==(const Entry&) const = default;
+};
+
+Entry EntryAt(const std::string& path) {
+    Entry entry{fs::symlink_status(path).type(), {}};
+    if (entry.type == fs::file_type::symlink) {
+        entry.target = fs::read_symlink(path).string();
+    }
+    return entry;
+}
 
 TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
     const Refusal& row = GetParam();
@@ -222,6 +501,10 @@ TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
     for (const std::string& argument : row.arguments) {
         arguments.push_back(resolved(argument));
     }
+    if (!placeAtOutput(resolved("OUT"))) {
+        GTEST_SKIP() << "cannot make the output's " << row.name << " here";
+    }
+    const Entry outputBefore = EntryAt(resolved("OUT"));
     const std::string inputBefore = test::ReadFile(inWork("in.wav"));
 
     const test::EncoderExit exit = RunEncoder(row.program, arguments);
@@ -229,9 +512,16 @@ TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
     EXPECT_EQ(exit.status, row.status) << exit.errors;
     EXPECT_EQ(LineCount(exit.errors), 1) << exit.errors;
     EXPECT_NE(exit.errors.find(row.says), std::string::npos) << exit.errors;
-    EXPECT_FALSE(fs::exists(resolved("OUT")));
+    EXPECT_EQ(EntryAt(resolved("OUT")), outputBefore);
     EXPECT_EQ(test::ReadFile(inWork("in.wav")), inputBefore);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(CountStartingWith(home.work(), "."), 0) << "a temporary file was left behind";
+}
+
+std::vector<std::string> L3encOn(const std::string& input) {
+    std::vector<std::string> arguments{input, "OUT"};
+    arguments.insert(arguments.end(), L3encAt128.begin(), L3encAt128.end());
+    return arguments;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,9 +537,40 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TompgWithATrailingArgument", Tompg, {"IN", "OUT", "-B64", ""}, 2, "usage: vantrel-tompg"},
         Refusal{"TompgWithoutANumber", Tompg, {"IN", "OUT", "-B"}, 2, "-B takes kbit/s per channel"},
         Refusal{"EmptyOutputName", Tompg, {"IN", "", "-B64"}, 2, "no output file named"},
-        Refusal{"MissingInput", L3Enc, {"@absent.wav", "OUT", "-br", "128000", "-sr", "44100"}, 1, "cannot read"},
+        Refusal{"MissingInput", L3Enc, L3encOn("@absent.wav"), 1, "cannot read"},
         Refusal{"InputThatIsNotAudio", Tompg, {"@text.wav", "OUT", "-B64"}, 1, "cannot read"},
-        Refusal{"OutputFolderMissing", Tompg, {"IN", "OUT", "-B64"}, 1, "cannot write", "no/such/out.mp3"},
+        Refusal{"InputIsAFolder", L3Enc, L3encOn("@folder.wav"), 1, "folder.wav: it is a folder"},
+        Refusal{
+            "InputSaysZeroHz", Tompg, {"@0hz.wav", "OUT", "-B64"}, 1, "0hz.wav: its header gives a samplerate of 0 Hz"},
+        Refusal{"InputSaysThreeGigahertz", L3Enc, L3encOn("@3ghz.wav"), 1,
+                "3ghz.wav: its header gives a samplerate of 3000000000 Hz"},
+        Refusal{"InputSaysOneHertz", L3Enc, L3encOn("@1hz.wav"), 1,
+                "samplerate of 1 Hz, and the encoder takes 1000 Hz"},
+        Refusal{"OutputFolderMissing",
+                Tompg,
+                {"IN", "OUT", "-B64"},
+                1,
+                "cannot write",
+                AtOutput::Nothing,
+                "no/such/out.mp3"},
+        Refusal{"OutputIsAFifo", L3Enc, L3encOn("IN"), 1, "out.mp3: it is a FIFO, not a regular file", AtOutput::Fifo},
+        Refusal{"OutputIsAFolder", Tompg, {"IN", "OUT", "-B64"}, 1, "out.mp3: it is a folder", AtOutput::Folder},
+        Refusal{"OutputIsALinkToAFolder", L3Enc, L3encOn("IN"), 1, "out.mp3: it is a link to a folder",
+                AtOutput::LinkToFolder},
+        Refusal{"OutputIsALinkToDevNull", L3Enc, L3encOn("IN"), 1,
+                "out.mp3: it is a link to a device, not a regular file", AtOutput::LinkToDevNull},
+        Refusal{"OutputIsALinkToNothing",
+                Tompg,
+                {"IN", "OUT", "-B64"},
+                1,
+                "out.mp3: it is a link to something that does not exist",
+                AtOutput::LinkToNothing},
+        Refusal{"OutputIsADeviceNode",
+                Tompg,
+                {"IN", "OUT", "-B64"},
+                1,
+                "out.mp3: it is a device, not a regular file",
+                AtOutput::DeviceNode},
         Refusal{"OutputIsTheInput", L3Enc, {"IN", "IN", "-br", "128000", "-sr", "44100"}, 1, "is the input file"},
         Refusal{"OutputIsTheInputByAnotherName", Tompg, {"IN", "@link.wav", "-B64"}, 1, "is the input file"}),
     test::RowName{});

@@ -3,6 +3,8 @@
 #include <settings/Registry.h>
 #include <settings/RegistryStore.h>
 
+#include <HeldLock.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,6 +124,28 @@ TEST(Concurrency, CopyKilledMidWriteLeavesOldOrNewValue) {
             << "attempt " << attempt << ": the value is missing or torn";
         EXPECT_EQ(integrityCheck(path), "ok") << "attempt " << attempt;
     }
+}
+
+TEST(Concurrency, StoreLockedPastTheWaitReadsNothingLosesWritesAndSaysSo) {
+    TempFolder folder;
+    const std::string path = folder.storePath();
+    {
+        RegistryStore store(path);
+        write(store, "L3EncPath", "/e/L3");
+    }
+    RegistryStore store(path);
+    EXPECT_FALSE(store.lockedOut());
+    {
+        test::HeldLock lock(path);
+        EXPECT_EQ(read(store, "L3EncPath"), RegValue{});
+        EXPECT_TRUE(store.lockedOut());
+        write(store, "L3EncPath", "/other");
+    }
+
+    EXPECT_EQ(read(store, "L3EncPath"), asRead("/e/L3")) << "the lock has gone, and the write with it";
+    RegistryStore next(path);
+    EXPECT_EQ(read(next, "L3EncPath"), asRead("/e/L3"));
+    EXPECT_FALSE(next.lockedOut());
 }
 
 } // namespace

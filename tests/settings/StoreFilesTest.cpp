@@ -108,6 +108,7 @@ TEST_P(NotAStore, ReadsGiveNothingWritesAreLostFileUntouched) {
     TempFolder folder;
     RegistryStore store(folder.path() + "/registry.sqlite3");
     GetParam().make(store.path());
+    std::filesystem::permissions(store.path(), static_cast<std::filesystem::perms>(0644));
     const auto before = fileBytes(store.path());
     ASSERT_TRUE(before.has_value());
 
@@ -120,6 +121,7 @@ TEST_P(NotAStore, ReadsGiveNothingWritesAreLostFileUntouched) {
     }
 
     EXPECT_EQ(fileBytes(store.path()), before);
+    EXPECT_EQ(modeOf(store.path()), 0644U);
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"registry.sqlite3"});
 }
 
@@ -134,6 +136,127 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFile{"DatabaseHeaderThenNoise", [](const std::string& p) { writeBytes(p, sqliteHeaderThenNoise()); }},
         ForeignFile{"OtherProgramsDatabase", otherProgramsDatabase}),
     storetest::RowName());
+
+// A symbolic link at the store's own path is never followed, for reading or for writing: it is left alone like a
+// file that is not a store of ours, and so is whatever it names.
+struct LinkAtStore {
+    const char* name;
+    // Makes what the link names, below the test's folder, and gives its path.
+    std::function<std::string(const std::string& folder)> target;
+};
+
+void PrintTo(const LinkAtStore& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LinkedStore : public ::testing::TestWithParam<LinkAtStore> {};
+
+TEST_P(LinkedStore, IsNeitherReadNorWrittenNorIsItsTarget) {
+    TempFolder folder;
+    const std::string target = GetParam().target(folder.path());
+    const auto targetBefore = fileBytes(target);
+    const unsigned targetMode = modeOf(target);
+    RegistryStore store(folder.storePath());
+    std::filesystem::create_directories(folder.path() + "/config/vantrel");
+    std::filesystem::create_symlink(target, store.path());
+
+    HKey key = 0;
+    EXPECT_EQ(store.createKey(HKeyLocalMachine, SettingsKey, KeyAccess, key), ErrorBadDb);
+    EXPECT_EQ(key, 0U);
+    for (const char* name : ValueNames) {
+        EXPECT_EQ(ReadRegValue(store, HKeyLocalMachine, SettingsKey, name), RegValue{}) << name;
+        WriteRegValue(store, HKeyLocalMachine, SettingsKey, name, "/e/L3"s, RegSz);
+    }
+
+    EXPECT_EQ(ReadRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder"), RegValue{});
+    EXPECT_TRUE(std::filesystem::is_symlink(store.path()));
+    EXPECT_EQ(std::filesystem::read_symlink(store.path()), target);
+    EXPECT_EQ(fileBytes(target), targetBefore);
+    EXPECT_EQ(modeOf(target), targetMode);
+    EXPECT_EQ(folderEntries(folder.path() + "/config/vantrel"), std::vector<std::string>{"registry.sqlite3"});
+}
+
+std::string danglingTarget(const std::string& folder) {
+    std::filesystem::create_directory(folder + "/elsewhere");
+    return folder + "/elsewhere/registry.sqlite3";
+}
+
+std::string emptyFileTarget(const std::string& folder) {
+    const std::string path = folder + "/notes.txt";
+    std::ofstream{path};
+    std::filesystem::permissions(path, static_cast<std::filesystem::perms>(0644));
+    return path;
+}
+
+std::string ourStoreTarget(const std::string& folder) {
+    const std::string path = folder + "/other/registry.sqlite3";
+    RegistryStore other(path);
+    WriteRegValue(other, HKeyLocalMachine, SettingsKey, "DefaultEncoder", "TOMPG"s, RegSz);
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, LinkedStore,
+                         ::testing::Values(LinkAtStore{"ToNothing", danglingTarget},
+                                           LinkAtStore{"ToAnEmptyFile", emptyFileTarget},
+                                           LinkAtStore{"ToAStoreOfOurs", ourStoreTarget}),
+                         storetest::RowName());
+
+// Dotfile managers make ~/.config, or the folders above it, links to folders elsewhere: only a link at the store's
+// own name is refused.
+TEST(Store, WorksBelowALinkedConfigFolder) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path() + "/dotfiles");
+    std::filesystem::create_directory_symlink(folder.path() + "/dotfiles", folder.path() + "/config");
+    RegistryStore store(folder.storePath());
+
+    WriteRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder", "TOMPG"s, RegSz);
+
+    EXPECT_EQ(ReadRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder"), RegValue{"TOMPG\0"s});
+    EXPECT_EQ(folderEntries(folder.path() + "/dotfiles/vantrel"), std::vector<std::string>{"registry.sqlite3"});
+}
+
+// A folder and a file left wider than 0700 and 0600 (by an older copy, a backup tool or a hand-made file) are
+// tightened by the next write.
+struct WideStore {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+void PrintTo(const WideStore& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WideModes : public ::testing::TestWithParam<WideStore> {};
+
+TEST_P(WideModes, AreTightenedByTheNextWrite) {
+    TempFolder folder;
+    const std::string storeFolder = folder.path() + "/config/vantrel";
+    RegistryStore store(folder.storePath());
+    GetParam().make(store.path());
+    std::filesystem::permissions(storeFolder, static_cast<std::filesystem::perms>(0755));
+    std::filesystem::permissions(store.path(), static_cast<std::filesystem::perms>(0644));
+
+    WriteRegValue(store, HKeyLocalMachine, SettingsKey, "L3EncPath", "/e/L3"s, RegSz);
+
+    EXPECT_EQ(modeOf(storeFolder), 0700U);
+    EXPECT_EQ(modeOf(store.path()), 0600U);
+    EXPECT_EQ(ReadRegValue(store, HKeyLocalMachine, SettingsKey, "L3EncPath"), RegValue{"/e/L3\0"s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, WideModes,
+                         ::testing::Values(WideStore{"OurStore",
+                                                     [](const std::string& path) {
+                                                         RegistryStore earlier(path);
+                                                         WriteRegValue(earlier, HKeyLocalMachine, SettingsKey,
+                                                                       "DefaultEncoder", "TOMPG"s, RegSz);
+                                                     }},
+                                           WideStore{"EmptyFile",
+                                                     [](const std::string& path) {
+                                                         std::filesystem::create_directories(
+                                                             std::filesystem::path(path).parent_path());
+                                                         std::ofstream{path};
+                                                     }}),
+                         storetest::RowName());
 
 } // namespace
 } // namespace vantrel

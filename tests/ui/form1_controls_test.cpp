@@ -2,6 +2,7 @@
 
 #include "form1_fixture.h"
 
+#include <core/Tables.h>
 #include <ui/Picture.h>
 
 #include <QApplication>
@@ -240,6 +241,17 @@ private slots:
         form().Load();
         QVERIFY(form().findChild<QRadioButton*>(chosen)->isChecked());
         QCOMPARE(form().option1()->isChecked() + form().option2()->isChecked(), 1);
+    }
+
+    // Another copy holding the settings past the wait: said at start-up, and the window goes on with its defaults.
+    void lockedSettingsAreReportedAndTheDefaultsKept() {
+        fakes().settings.locked = "/home/u/.config/vantrel/registry.sqlite3";
+        QVERIFY(m_fixture->open());
+        QCOMPARE(fakes().reporter.lines,
+                 std::vector<std::string>{"Cannot read the settings: they are locked by another Vantrel "
+                                          "(/home/u/.config/vantrel/registry.sqlite3)."});
+        QVERIFY(form().option1()->isChecked());
+        QCOMPARE(form().state().BitrateIndex, DefaultBitrateIndex);
     }
 };
 
