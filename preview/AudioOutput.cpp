@@ -1,5 +1,6 @@
 #include "AudioOutput.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantrel {
@@ -8,9 +9,22 @@ namespace {
 
 constexpr std::size_t kTailBuffers = 3;
 
-// About 20 ms a device buffer: short enough that a sound starts soon after its request.
+// No recording has a lower rate: a header that claims one (1 Hz, say) is broken, and the file is not played. Played
+// at its rate, it would hold the device for minutes (see bufferFrames); resampled, SDL converts 512 of its frames at a
+// time, which at 1 Hz are hundreds of megabytes of sound at once.
+constexpr int kLowestRate = 1000;
+// PulseAudio plays no higher rate; SDL resamples a file above it.
+constexpr int kHighestDeviceRate = 384000;
+
+int deviceRate(int fileRate) {
+    return std::min(fileRate, kHighestDeviceRate);
+}
+
+// About 20 ms a device buffer, never more than 32 ms: short enough that a sound starts soon after its request, and
+// that closing the device, which waits for the buffer in play, takes no time. SDL's audio thread sleeps a buffer at a
+// time; sized in frames, a buffer at a very low rate would hold the next sound and the program's end for minutes.
 Uint16 bufferFrames(int rate) {
-    Uint16 frames = 256;
+    Uint16 frames = 32;
     while (frames < 8192 && frames < rate / 50) {
         frames = static_cast<Uint16>(frames * 2);
     }
@@ -48,15 +62,11 @@ bool AudioOutput::startAudio() {
 }
 
 bool AudioOutput::openDevice(int rate, int channels) {
-    // SDL 2 plays up to 7.1; SDL_AudioSpec keeps the channel count in a byte.
-    if (channels < 1 || channels > 8 || rate < 1) {
-        return false;
-    }
     SDL_AudioSpec wanted{};
-    wanted.freq = rate;
+    wanted.freq = deviceRate(rate);
     wanted.format = AUDIO_F32SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = bufferFrames(rate);
+    wanted.samples = bufferFrames(wanted.freq);
     // Opened at the file's own rate and channels, the sound server does any resampling, and a device that takes
     // them gets the samples unchanged.
     device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &wanted, &obtained_,
@@ -64,17 +74,18 @@ bool AudioOutput::openDevice(int rate, int channels) {
     if (device_ == 0) {
         return false;
     }
-    rate_ = rate;
+    deviceRate_ = wanted.freq;
     channels_ = channels;
     return true;
 }
 
 bool AudioOutput::begin(int rate, int channels) {
     stop();
-    if (!startAudio()) {
+    // SDL 2 plays up to 7.1; SDL_AudioSpec keeps the channel count in a byte.
+    if (channels < 1 || channels > 8 || rate < kLowestRate || !startAudio()) {
         return false;
     }
-    if (device_ != 0 && (rate != rate_ || channels != channels_)) {
+    if (device_ != 0 && (deviceRate(rate) != deviceRate_ || channels != channels_)) {
         close();
     }
     if (device_ == 0 && !openDevice(rate, channels)) {

@@ -23,7 +23,8 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Silences what still plays and gets ready for frames of this rate and channel count, keeping the open device
-    // when it was opened for them. False when there is no audio system or device that takes them.
+    // when it was opened for them. False when there is no audio system or device that takes them, when SDL cannot
+    // convert them for the device, and for a rate below 1000 Hz, which only a broken header claims.
     bool begin(int rate, int channels);
     bool write(const float* frames, std::size_t count);
     // The device plays what is queued; call once enough of the sound is queued that it cannot run dry.
@@ -47,7 +48,7 @@ private:
     bool audioStarted_ = false;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec obtained_{};
-    int rate_ = 0;
+    int deviceRate_ = 0;
     int channels_ = 0;
     SDL_AudioStream* converter_ = nullptr;
     std::vector<std::uint8_t> converted_;
