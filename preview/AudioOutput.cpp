@@ -39,9 +39,7 @@ AudioOutput::AudioOutput(std::string driver, std::string device)
 
 AudioOutput::~AudioOutput() {
     close();
-    if (audioStarted_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    stopAudio();
     // The worker is not a thread SDL started, so SDL does not free what it keeps for the thread (its error text).
     SDL_TLSCleanup();
 }
@@ -59,6 +57,13 @@ bool AudioOutput::startAudio() {
     // Tried again at the next request when it fails: the sound server may have come up since.
     audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     return audioStarted_;
+}
+
+void AudioOutput::stopAudio() {
+    if (audioStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted_ = false;
+    }
 }
 
 bool AudioOutput::openDevice(int rate, int channels) {
@@ -89,6 +94,9 @@ bool AudioOutput::begin(int rate, int channels) {
         close();
     }
     if (device_ == 0 && !openDevice(rate, channels)) {
+        // Started without a sound server, SDL settles on a driver behind which no device opens (ALSA without a
+        // card). Started afresh at the next request, it finds a server that has come up since.
+        stopAudio();
         return false;
     }
     converter_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), rate, obtained_.format,

@@ -40,6 +40,7 @@ public:
 
 private:
     bool startAudio();
+    void stopAudio();
     bool openDevice(int rate, int channels);
     bool moveConverted();
 
