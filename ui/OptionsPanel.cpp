@@ -26,20 +26,38 @@ constexpr ControlPlace Places[] = {
     {"Image3", 3495, -285, 360, 6870},
 };
 
-// A single-selection list whose selection the user can move but never clear: the runners read the selected
-// entry at every launch, so a list must never stand without one.
+// A single-selection list that always has exactly one entry selected, and that entry current, whatever changes the
+// selection: a click (also in the empty space below the last entry), a key, or an assistive tool's select and toggle
+// actions. The runners read the selected entry at every launch, so a list must never stand without one.
 class SelectionList : public QListWidget {
 public:
-    using QListWidget::QListWidget;
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
-        const auto command = QListWidget::selectionCommand(index, event);
-        if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-            return QItemSelectionModel::ClearAndSelect;
-        return command;
+    explicit SelectionList(QWidget* parent)
+        : QListWidget(parent) {
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SelectionList::keepOneSelected);
     }
+
+private:
+    void keepOneSelected(const QItemSelection& added) {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (selected.size() == 1) {
+            m_selected = selected.front();
+            if (currentIndex() != m_selected)
+                selectionModel()->setCurrentIndex(m_selected, QItemSelectionModel::NoUpdate);
+            return;
+        }
+        // Cleared, or a second entry selected beside the first: the newly selected entry stays, else the last one.
+        const QModelIndex keep = added.isEmpty() ? QModelIndex(m_selected) : added.indexes().front();
+        if (keep.isValid())
+            selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
+    }
+
+    QPersistentModelIndex m_selected;
 };
+
+std::int16_t selectedRow(const QListWidget& list) {
+    const QModelIndexList selected = list.selectionModel()->selectedIndexes();
+    return static_cast<std::int16_t>(selected.isEmpty() ? -1 : selected.front().row());
+}
 
 Picture* picture(QWidget* panel, std::string_view name, const char* pictureName) {
     auto* control = placeControl<Picture>(panel, Places, name);
@@ -106,8 +124,8 @@ void OptionsPanel::fill(const EncodingState& state) {
 }
 
 void OptionsPanel::readSelections(EncodingState& state) const {
-    state.BitrateIndex = static_cast<std::int16_t>(m_bitrates->currentRow());
-    state.SamplerateIndex = static_cast<std::int16_t>(m_samplerates->currentRow());
+    state.BitrateIndex = selectedRow(*m_bitrates);
+    state.SamplerateIndex = selectedRow(*m_samplerates);
 }
 
 void OptionsPanel::openBeside(const QWidget& mainWindow) {

@@ -1,3 +1,5 @@
+#include "list_choices.h"
+
 #include <core/EncodingState.h>
 #include <core/Startup.h>
 #include <core/Tables.h>
@@ -13,6 +15,7 @@
 #include <memory>
 
 using namespace vantrel;
+using namespace vantrel::test;
 
 namespace {
 
@@ -33,6 +36,12 @@ QStringList entriesOf(const std::vector<std::string>& table) {
 int selectedRow(const QListWidget& list) {
     const QList<QListWidgetItem*> selected = list.selectedItems();
     return selected.size() == 1 ? list.row(selected.first()) : -1;
+}
+
+// Whether the entry's whole height shows in the list: none of it is cut off at the top or the bottom.
+bool showsWhole(const QListWidget& list, int row) {
+    const QRect entry = list.visualItemRect(list.item(row));
+    return entry.top() >= 0 && entry.bottom() <= list.viewport()->rect().bottom();
 }
 
 } // namespace
@@ -207,6 +216,55 @@ private slots:
         QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, box.visualItemRect(box.item(row)).center());
         QCOMPARE(selectedRow(box), row);
         QCOMPARE(box.currentRow(), row);
+    }
+
+    // A list that shows more room than its entries fill: a click in the empty space below the last one.
+    void clickBelowTheLastEntryKeepsTheSelection_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("click") << Qt::KeyboardModifiers();
+        QTest::newRow("ctrl-click") << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void clickBelowTheLastEntryKeepsTheSelection() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QListWidget& box = focusedList(2);
+
+        clickBelowTheLastEntry(box, modifiers);
+
+        QCOMPARE(selectedRow(box), 4);
+        QCOMPARE(box.currentRow(), 4);
+        EncodingState read;
+        m_panel->readSelections(read);
+        QCOMPARE(read.SamplerateIndex, 4);
+    }
+
+    // What an assistive tool selects is what the list shows selected and current, and what the runners read.
+    void assistiveToolsMoveTheSelection_data() {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("toggle another entry") << 1 << "toggle" << 7 << 7;
+        QTest::newRow("toggle the selected entry") << 2 << "toggle" << 4 << 4;
+        QTest::newRow("select another row") << 2 << "select row" << 2 << 2;
+        QTest::newRow("select the selected row") << 1 << "select row" << 15 << 15;
+        QTest::newRow("unselect the selected row") << 1 << "unselect row" << 15 << 15;
+    }
+    void assistiveToolsMoveTheSelection() {
+        QFETCH(int, list);
+        QFETCH(QString, way);
+        QFETCH(int, row);
+        QFETCH(int, selected);
+        openPanel();
+        QListWidget& box = *(list == 1 ? m_panel->bitrateList() : m_panel->samplerateList());
+
+        selectThroughAccessibility(box, way, row);
+
+        QCOMPARE(selectedRow(box), selected);
+        QCOMPARE(box.currentRow(), selected);
+        QVERIFY(showsWhole(box, selected));
+        EncodingState read;
+        m_panel->readSelections(read);
+        QCOMPARE(list == 1 ? read.BitrateIndex : read.SamplerateIndex, selected);
     }
 
     void readSelectionsGivesBothLists() {
