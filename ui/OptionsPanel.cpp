@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <algorithm>
 #include <string_view>
 
 namespace vantrel {
@@ -74,17 +75,37 @@ QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
     return control;
 }
 
-QListWidget* list(QWidget* panel, std::string_view name) {
+// A list beside its caption. The table was drawn for a narrower dialog font: a caption that the default font makes
+// wider pushes its list to the right, so that the two keep the table's gap and never touch.
+QListWidget* list(QWidget* panel, std::string_view name, const QLabel& caption) {
     auto* control = placeControl<SelectionList>(panel, Places, name);
     control->setSelectionMode(QAbstractItemView::SingleSelection);
-    control->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    control->setLineWidth(2);
+    control->setUniformItemSizes(true);
+    // Entries too wide for a large font end in "..." rather than take the height of a scroll bar.
+    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    control->setFrameStyle(QFrame::Box | QFrame::Plain);
+    control->setLineWidth(1);
+    const QRect designedCaption = placeOf(Places, caption.objectName().toStdString()).pixels();
+    const int gap = control->x() - designedCaption.x() - designedCaption.width();
+    control->move(std::max(control->x(), caption.geometry().right() + 1 + gap), control->y());
     return control;
+}
+
+// The table's height holds two entries in the dialog font it was drawn for; in a larger font it would show an entry
+// cut in half, so the list takes the whole entries that fit.
+void trimToWholeEntries(QListWidget& list) {
+    const int entry = list.sizeHintForRow(0);
+    if (entry <= 0)
+        return;
+    const int border = 2 * list.frameWidth();
+    const int entries = std::max(1, (list.height() - border) / entry);
+    list.resize(list.width(), border + entries * entry);
 }
 
 void setEntries(QListWidget& list, const std::vector<std::string>& entries, int selected) {
     for (const std::string& entry : entries)
         list.addItem(QString::fromStdString(entry));
+    trimToWholeEntries(list);
     list.setCurrentRow(selected);
 }
 
@@ -102,10 +123,8 @@ OptionsPanel::OptionsPanel(QWidget* parent)
     picture(this, "Image3", "rightbar");
     auto* title = picture(this, "Image1", "optionstitle");
     picture(this, "Image2", "bottomstrip");
-    label(this, "Label1", "Bitrate:");
-    m_bitrates = list(this, "List1");
-    label(this, "Label2", "Samplerate:");
-    m_samplerates = list(this, "List2");
+    m_bitrates = list(this, "List1", *label(this, "Label1", "Bitrate:"));
+    m_samplerates = list(this, "List2", *label(this, "Label2", "Samplerate:"));
     setTabOrder(m_bitrates, m_samplerates);
 
     connect(title, &Picture::clicked, this, &OptionsPanel::hidePanel);
