@@ -77,8 +77,9 @@ QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
 
 // A list beside its caption. The table was drawn for a narrower dialog font: a caption that the default font makes
 // wider pushes its list to the right, so that the two keep the table's gap and never touch.
-QListWidget* list(QWidget* panel, std::string_view name, const QLabel& caption) {
+QListWidget* list(QWidget* panel, std::string_view name, const char* accessibleName, const QLabel& caption) {
     auto* control = placeControl<SelectionList>(panel, Places, name);
+    control->setAccessibleName(QString::fromLatin1(accessibleName));
     control->setSelectionMode(QAbstractItemView::SingleSelection);
     control->setUniformItemSizes(true);
     // Entries too wide for a large font end in "..." rather than take the height of a scroll bar.
@@ -122,9 +123,10 @@ OptionsPanel::OptionsPanel(QWidget* parent)
     // Created bottom first: both strips lie above the right bar.
     picture(this, "Image3", "rightbar");
     auto* title = picture(this, "Image1", "optionstitle");
+    title->setAccessibleName(QStringLiteral("Hide options"));
     picture(this, "Image2", "bottomstrip");
-    m_bitrates = list(this, "List1", *label(this, "Label1", "Bitrate:"));
-    m_samplerates = list(this, "List2", *label(this, "Label2", "Samplerate:"));
+    m_bitrates = list(this, "List1", "Bitrate", *label(this, "Label1", "Bitrate:"));
+    m_samplerates = list(this, "List2", "Samplerate", *label(this, "Label2", "Samplerate:"));
     setTabOrder(m_bitrates, m_samplerates);
 
     connect(title, &Picture::clicked, this, &OptionsPanel::hidePanel);
