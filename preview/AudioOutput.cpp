@@ -104,14 +104,8 @@ bool AudioOutput::begin(int rate, int channels) {
     if (converter_ == nullptr) {
         return false;
     }
-    // A device that runs takes a buffer whether or not the sound fills it, and plays silence for the rest: it waits
-    // until the sound's start is queued.
-    SDL_PauseAudioDevice(device_, 1);
-    return true;
-}
-
-void AudioOutput::start() {
     SDL_PauseAudioDevice(device_, 0);
+    return true;
 }
 
 bool AudioOutput::moveConverted() {

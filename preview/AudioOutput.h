@@ -27,8 +27,6 @@ public:
     // convert them for the device, and for a rate below 1000 Hz, which only a broken header claims.
     bool begin(int rate, int channels);
     bool write(const float* frames, std::size_t count);
-    // The device plays what is queued; call once enough of the sound is queued that it cannot run dry.
-    void start();
     // Queues what the converter still holds, then enough silence that an empty queue means the sound is out of the
     // program's hands; call once the frames have run out.
     bool finish();

@@ -103,7 +103,6 @@ void SdlSoundService::play(const std::string& path, AudioOutput& output) {
             }
             decoded = count == 0;
         }
-        output.start();
         const microseconds left = output.queued();
         if (decoded && left == microseconds::zero()) {
             break;
