@@ -104,8 +104,14 @@ bool AudioOutput::begin(int rate, int channels) {
     if (converter_ == nullptr) {
         return false;
     }
+    soundRate_ = rate;
     SDL_PauseAudioDevice(device_, 0);
     return true;
+}
+
+std::size_t AudioOutput::framesPerBuffer() const {
+    const auto frames = static_cast<long long>(obtained_.samples) * soundRate_;
+    return static_cast<std::size_t>((frames + obtained_.freq - 1) / obtained_.freq);
 }
 
 bool AudioOutput::moveConverted() {

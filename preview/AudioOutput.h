@@ -27,6 +27,8 @@ public:
     // convert them for the device, and for a rate below 1000 Hz, which only a broken header claims.
     bool begin(int rate, int channels);
     bool write(const float* frames, std::size_t count);
+    // How many frames of the sound begun make one device buffer.
+    std::size_t framesPerBuffer() const;
     // Queues what the converter still holds, then enough silence that an empty queue means the sound is out of the
     // program's hands; call once the frames have run out.
     bool finish();
@@ -49,6 +51,7 @@ private:
     SDL_AudioSpec obtained_{};
     int deviceRate_ = 0;
     int channels_ = 0;
+    int soundRate_ = 0;
     SDL_AudioStream* converter_ = nullptr;
     std::vector<std::uint8_t> converted_;
 };
