@@ -1,5 +1,6 @@
 #include "AudioOutput.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantrel {
@@ -8,9 +9,22 @@ namespace {
 
 constexpr std::size_t kTailBuffers = 3;
 
-// About 20 ms a device buffer: short enough that a sound starts soon after its request.
+// No recording has a lower rate: a header that claims one (1 Hz, say) is broken, and the file is not played. Played
+// at its rate, it would hold the device for minutes (see bufferFrames); resampled, SDL converts 512 of its frames at a
+// time, which at 1 Hz are hundreds of megabytes of sound at once.
+constexpr int kLowestRate = 1000;
+// PulseAudio plays no higher rate; SDL resamples a file above it.
+constexpr int kHighestDeviceRate = 384000;
+
+int deviceRate(int fileRate) {
+    return std::min(fileRate, kHighestDeviceRate);
+}
+
+// About 20 ms a device buffer, never more than 32 ms: short enough that a sound starts soon after its request, and
+// that closing the device, which waits for the buffer in play, takes no time. SDL's audio thread sleeps a buffer at a
+// time; sized in frames, a buffer at a very low rate would hold the next sound and the program's end for minutes.
 Uint16 bufferFrames(int rate) {
-    Uint16 frames = 256;
+    Uint16 frames = 32;
     while (frames < 8192 && frames < rate / 50) {
         frames = static_cast<Uint16>(frames * 2);
     }
@@ -25,9 +39,7 @@ AudioOutput::AudioOutput(std::string driver, std::string device)
 
 AudioOutput::~AudioOutput() {
     close();
-    if (audioStarted_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    stopAudio();
     // The worker is not a thread SDL started, so SDL does not free what it keeps for the thread (its error text).
     SDL_TLSCleanup();
 }
@@ -47,16 +59,19 @@ bool AudioOutput::startAudio() {
     return audioStarted_;
 }
 
-bool AudioOutput::openDevice(int rate, int channels) {
-    // SDL 2 plays up to 7.1; SDL_AudioSpec keeps the channel count in a byte.
-    if (channels < 1 || channels > 8 || rate < 1) {
-        return false;
+void AudioOutput::stopAudio() {
+    if (audioStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted_ = false;
     }
+}
+
+bool AudioOutput::openDevice(int rate, int channels) {
     SDL_AudioSpec wanted{};
-    wanted.freq = rate;
+    wanted.freq = deviceRate(rate);
     wanted.format = AUDIO_F32SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = bufferFrames(rate);
+    wanted.samples = bufferFrames(wanted.freq);
     // Opened at the file's own rate and channels, the sound server does any resampling, and a device that takes
     // them gets the samples unchanged.
     device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &wanted, &obtained_,
@@ -64,20 +79,24 @@ bool AudioOutput::openDevice(int rate, int channels) {
     if (device_ == 0) {
         return false;
     }
-    rate_ = rate;
+    deviceRate_ = wanted.freq;
     channels_ = channels;
     return true;
 }
 
 bool AudioOutput::begin(int rate, int channels) {
     stop();
-    if (!startAudio()) {
+    // SDL 2 plays up to 7.1; SDL_AudioSpec keeps the channel count in a byte.
+    if (channels < 1 || channels > 8 || rate < kLowestRate || !startAudio()) {
         return false;
     }
-    if (device_ != 0 && (rate != rate_ || channels != channels_)) {
+    if (device_ != 0 && (deviceRate(rate) != deviceRate_ || channels != channels_)) {
         close();
     }
     if (device_ == 0 && !openDevice(rate, channels)) {
+        // Started without a sound server, SDL settles on a driver behind which no device opens (ALSA without a
+        // card). Started afresh at the next request, it finds a server that has come up since.
+        stopAudio();
         return false;
     }
     converter_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), rate, obtained_.format,
@@ -85,8 +104,14 @@ bool AudioOutput::begin(int rate, int channels) {
     if (converter_ == nullptr) {
         return false;
     }
+    soundRate_ = rate;
     SDL_PauseAudioDevice(device_, 0);
     return true;
+}
+
+std::size_t AudioOutput::framesPerBuffer() const {
+    const auto frames = static_cast<long long>(obtained_.samples) * soundRate_;
+    return static_cast<std::size_t>((frames + obtained_.freq - 1) / obtained_.freq);
 }
 
 bool AudioOutput::moveConverted() {

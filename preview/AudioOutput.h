@@ -23,9 +23,12 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Silences what still plays and gets ready for frames of this rate and channel count, keeping the open device
-    // when it was opened for them. False when there is no audio system or device that takes them.
+    // when it was opened for them. False when there is no audio system or device that takes them, when SDL cannot
+    // convert them for the device, and for a rate below 1000 Hz, which only a broken header claims.
     bool begin(int rate, int channels);
     bool write(const float* frames, std::size_t count);
+    // How many frames of the sound begun make one device buffer.
+    std::size_t framesPerBuffer() const;
     // Queues what the converter still holds, then enough silence that an empty queue means the sound is out of the
     // program's hands; call once the frames have run out.
     bool finish();
@@ -37,6 +40,7 @@ public:
 
 private:
     bool startAudio();
+    void stopAudio();
     bool openDevice(int rate, int channels);
     bool moveConverted();
 
@@ -45,8 +49,9 @@ private:
     bool audioStarted_ = false;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec obtained_{};
-    int rate_ = 0;
+    int deviceRate_ = 0;
     int channels_ = 0;
+    int soundRate_ = 0;
     SDL_AudioStream* converter_ = nullptr;
     std::vector<std::uint8_t> converted_;
 };

@@ -91,11 +91,14 @@ void SdlSoundService::play(const std::string& path, AudioOutput& output) {
         output.close();
         return;
     }
-    std::vector<float> frames(kReadFrames * static_cast<std::size_t>(file->channels()));
+    // The device takes a whole buffer at a time and plays silence for what the queue lacks, and the first read may be
+    // all it finds: each read fills two buffers, since a resampler holds some of what it is given back.
+    const std::size_t readCount = std::max(kReadFrames, 2 * output.framesPerBuffer());
+    std::vector<float> frames(readCount * static_cast<std::size_t>(file->channels()));
     bool decoded = false;
     for (;;) {
         while (!decoded && output.queued() < kQueueAhead) {
-            const std::size_t count = file->read(frames.data(), kReadFrames);
+            const std::size_t count = file->read(frames.data(), readCount);
             const bool queued = count > 0 ? output.write(frames.data(), count) : output.finish();
             if (!queued) {
                 output.close();

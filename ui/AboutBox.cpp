@@ -86,6 +86,9 @@ AboutBox::AboutBox(QWidget* parent)
 AboutBox* AboutBox::open(QPointer<AboutBox>& box) {
     if (!box)
         box = new AboutBox;
+    // A window manager may still give the box a minimize button; with no task-bar entry, the logo is the way back.
+    if (box->isMinimized())
+        box->showNormal();
     box->show();
     box->raise();
     box->activateWindow();

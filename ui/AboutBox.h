@@ -12,7 +12,7 @@ class AboutBox : public QWidget {
 public:
     explicit AboutBox(QWidget* parent = nullptr);
 
-    // Creates the box in `box` when there is none, then shows it in front where it stands.
+    // Creates the box in `box` when there is none, then shows it in front where it stands, restored when minimized.
     static AboutBox* open(QPointer<AboutBox>& box);
 
 protected:

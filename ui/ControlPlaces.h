@@ -13,14 +13,19 @@
 
 namespace vantrel {
 
+// The row of a window's control table with this name.
+template <std::size_t Rows> const ControlPlace& placeOf(const ControlPlace (&table)[Rows], std::string_view name) {
+    return *std::find_if(std::begin(table), std::end(table),
+                         [name](const ControlPlace& place) { return name == place.name; });
+}
+
 // Creates a control on `window` at its row of the window's control table, named after the row.
 template <typename Control, std::size_t Rows>
 Control* placeControl(QWidget* window, const ControlPlace (&table)[Rows], std::string_view name) {
-    const ControlPlace* row = std::find_if(std::begin(table), std::end(table),
-                                           [name](const ControlPlace& place) { return name == place.name; });
+    const ControlPlace& row = placeOf(table, name);
     auto* control = new Control(window);
-    control->setObjectName(QString::fromLatin1(row->name));
-    control->setGeometry(row->pixels());
+    control->setObjectName(QString::fromLatin1(row.name));
+    control->setGeometry(row.pixels());
     return control;
 }
 

@@ -19,7 +19,7 @@ class OptionsPanel;
 class Picture;
 class SoundService;
 
-// Ends the program at once: the real one hides every window and leaves the event loop; tests record the call.
+// Ends the program at once: the real one ends the process; tests record the call.
 class ProgramEnd {
 public:
     virtual ~ProgramEnd() = default;

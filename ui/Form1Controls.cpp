@@ -43,12 +43,12 @@ constexpr Form1Control Controls[] = {
     {{"Image15", 2595, 5835, 3405, 630}, PictureButton, nullptr, "Start"},
 
     {{"Label1", 4080, 480, 1455, 495}, Label, "Version 1.0\n(c) 2026 Orlund", nullptr},
-    {{"Text1", 960, 2040, 4335, 285}, TextBox, nullptr, nullptr},
-    {{"Text2", 960, 3360, 4335, 285}, TextBox, nullptr, nullptr},
+    {{"Text1", 960, 2040, 4335, 285}, TextBox, nullptr, "Input file"},
+    {{"Text2", 960, 3360, 4335, 285}, TextBox, nullptr, "Output file"},
     {{"Option1", 1920, 5400, 2175, 255}, OptionButton, "Use Fraunhofer IIS L3enc", nullptr},
     {{"Option2", 4200, 5400, 1725, 255}, OptionButton, "Use Xing's TOMPG", nullptr},
-    {{"Command1", 5400, 2040, 255, 255}, PushButton, "...", nullptr},
-    {{"Command2", 5400, 3360, 255, 255}, PushButton, "...", nullptr},
+    {{"Command1", 5400, 2040, 255, 255}, PushButton, "...", "Choose input file"},
+    {{"Command2", 5400, 3360, 255, 255}, PushButton, "...", "Choose output file"},
 };
 
 QWidget* CreateControl(QWidget& form, const Form1Control& control) {

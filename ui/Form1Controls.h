@@ -15,7 +15,7 @@ struct Form1Control {
     ControlPlace place;
     ControlKind kind;
     const char* content;        // the picture's name, or the caption or text
-    const char* accessibleName; // pictures that act as buttons have one for screen readers
+    const char* accessibleName; // what assistive tools call a control that acts, when its content does not say
 };
 
 // The main window's own place on the screen and its size.

@@ -14,6 +14,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace vantrel {
 
 namespace {
@@ -33,14 +36,14 @@ private:
     QWidget* m_window = nullptr;
 };
 
-// Nothing may run after the end: every window goes at once and the event loop stops, without close events that
-// would run the main window's end a second time.
+// The choice is saved before the end, and nothing else is left to keep: the program ends at once, as command-line
+// mode does. Tearing down would wait on the sound service's worker, which may wait on a sound server or device for as
+// long as they take, and run the main window's end a second time from its close event.
 class QtProgramEnd : public ProgramEnd {
 public:
     void end() override {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            window->hide();
-        QCoreApplication::exit(0);
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <algorithm>
 #include <string_view>
 
 namespace vantrel {
@@ -26,20 +27,38 @@ constexpr ControlPlace Places[] = {
     {"Image3", 3495, -285, 360, 6870},
 };
 
-// A single-selection list whose selection the user can move but never clear: the runners read the selected
-// entry at every launch, so a list must never stand without one.
+// A single-selection list that always has exactly one entry selected, and that entry current, whatever changes the
+// selection: a click (also in the empty space below the last entry), a key, or an assistive tool's select and toggle
+// actions. The runners read the selected entry at every launch, so a list must never stand without one.
 class SelectionList : public QListWidget {
 public:
-    using QListWidget::QListWidget;
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
-        const auto command = QListWidget::selectionCommand(index, event);
-        if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-            return QItemSelectionModel::ClearAndSelect;
-        return command;
+    explicit SelectionList(QWidget* parent)
+        : QListWidget(parent) {
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SelectionList::keepOneSelected);
     }
+
+private:
+    void keepOneSelected(const QItemSelection& added) {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (selected.size() == 1) {
+            m_selected = selected.front();
+            if (currentIndex() != m_selected)
+                selectionModel()->setCurrentIndex(m_selected, QItemSelectionModel::NoUpdate);
+            return;
+        }
+        // Cleared, or a second entry selected beside the first: the newly selected entry stays, else the last one.
+        const QModelIndex keep = added.isEmpty() ? QModelIndex(m_selected) : added.indexes().front();
+        if (keep.isValid())
+            selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
+    }
+
+    QPersistentModelIndex m_selected;
 };
+
+std::int16_t selectedRow(const QListWidget& list) {
+    const QModelIndexList selected = list.selectionModel()->selectedIndexes();
+    return static_cast<std::int16_t>(selected.isEmpty() ? -1 : selected.front().row());
+}
 
 Picture* picture(QWidget* panel, std::string_view name, const char* pictureName) {
     auto* control = placeControl<Picture>(panel, Places, name);
@@ -56,17 +75,38 @@ QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
     return control;
 }
 
-QListWidget* list(QWidget* panel, std::string_view name) {
+// A list beside its caption. The table was drawn for a narrower dialog font: a caption that the default font makes
+// wider pushes its list to the right, so that the two keep the table's gap and never touch.
+QListWidget* list(QWidget* panel, std::string_view name, const char* accessibleName, const QLabel& caption) {
     auto* control = placeControl<SelectionList>(panel, Places, name);
+    control->setAccessibleName(QString::fromLatin1(accessibleName));
     control->setSelectionMode(QAbstractItemView::SingleSelection);
-    control->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    control->setLineWidth(2);
+    control->setUniformItemSizes(true);
+    // Entries too wide for a large font end in "..." rather than take the height of a scroll bar.
+    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    control->setFrameStyle(QFrame::Box | QFrame::Plain);
+    control->setLineWidth(1);
+    const QRect designedCaption = placeOf(Places, caption.objectName().toStdString()).pixels();
+    const int gap = control->x() - designedCaption.x() - designedCaption.width();
+    control->move(std::max(control->x(), caption.geometry().right() + 1 + gap), control->y());
     return control;
+}
+
+// The table's height holds two entries in the dialog font it was drawn for; in a larger font it would show an entry
+// cut in half, so the list takes the whole entries that fit.
+void trimToWholeEntries(QListWidget& list) {
+    const int entry = list.sizeHintForRow(0);
+    if (entry <= 0)
+        return;
+    const int border = 2 * list.frameWidth();
+    const int entries = std::max(1, (list.height() - border) / entry);
+    list.resize(list.width(), border + entries * entry);
 }
 
 void setEntries(QListWidget& list, const std::vector<std::string>& entries, int selected) {
     for (const std::string& entry : entries)
         list.addItem(QString::fromStdString(entry));
+    trimToWholeEntries(list);
     list.setCurrentRow(selected);
 }
 
@@ -83,11 +123,10 @@ OptionsPanel::OptionsPanel(QWidget* parent)
     // Created bottom first: both strips lie above the right bar.
     picture(this, "Image3", "rightbar");
     auto* title = picture(this, "Image1", "optionstitle");
+    title->setAccessibleName(QStringLiteral("Hide options"));
     picture(this, "Image2", "bottomstrip");
-    label(this, "Label1", "Bitrate:");
-    m_bitrates = list(this, "List1");
-    label(this, "Label2", "Samplerate:");
-    m_samplerates = list(this, "List2");
+    m_bitrates = list(this, "List1", "Bitrate", *label(this, "Label1", "Bitrate:"));
+    m_samplerates = list(this, "List2", "Samplerate", *label(this, "Label2", "Samplerate:"));
     setTabOrder(m_bitrates, m_samplerates);
 
     connect(title, &Picture::clicked, this, &OptionsPanel::hidePanel);
@@ -106,8 +145,8 @@ void OptionsPanel::fill(const EncodingState& state) {
 }
 
 void OptionsPanel::readSelections(EncodingState& state) const {
-    state.BitrateIndex = static_cast<std::int16_t>(m_bitrates->currentRow());
-    state.SamplerateIndex = static_cast<std::int16_t>(m_samplerates->currentRow());
+    state.BitrateIndex = selectedRow(*m_bitrates);
+    state.SamplerateIndex = selectedRow(*m_samplerates);
 }
 
 void OptionsPanel::openBeside(const QWidget& mainWindow) {

@@ -1,13 +1,48 @@
 #include "Picture.h"
 
+#include <QAccessibleWidget>
 #include <QFile>
+#include <QMetaMethod>
 #include <QPainter>
 
 namespace vantrel {
 
+namespace {
+
+// To an assistive tool a picture is a button only when a click on it does something; the strips, bars and hidden
+// looks are graphics, as they are to the eye. Its name comes from its accessible name.
+class PictureAccessible : public QAccessibleWidget {
+public:
+    explicit PictureAccessible(Picture* picture)
+        : QAccessibleWidget(picture, QAccessible::Graphic) {}
+
+    QAccessible::Role role() const override { return picture()->acts() ? QAccessible::Button : QAccessible::Graphic; }
+    QStringList actionNames() const override { return picture()->acts() ? QStringList{pressAction()} : QStringList(); }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && picture()->acts())
+            picture()->click();
+    }
+
+private:
+    Picture* picture() const { return static_cast<Picture*>(widget()); }
+};
+
+QAccessibleInterface* accessiblePicture(const QString&, QObject* object) {
+    auto* picture = qobject_cast<Picture*>(object);
+    return picture ? new PictureAccessible(picture) : nullptr;
+}
+
+} // namespace
+
 Picture::Picture(QWidget* parent)
     : QAbstractButton(parent) {
+    [[maybe_unused]] static const bool factoryInstalled = (QAccessible::installFactory(accessiblePicture), true);
     setFocusPolicy(Qt::NoFocus);
+}
+
+bool Picture::acts() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::clicked));
 }
 
 void Picture::setPicture(const QPixmap& picture) {
@@ -15,7 +50,9 @@ void Picture::setPicture(const QPixmap& picture) {
     update();
 }
 
-QSize Picture::sizeHint() const { return m_picture.deviceIndependentSize().toSize(); }
+QSize Picture::sizeHint() const {
+    return m_picture.deviceIndependentSize().toSize();
+}
 
 void Picture::paintEvent(QPaintEvent*) {
     if (m_picture.isNull())

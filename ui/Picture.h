@@ -6,7 +6,8 @@
 namespace vantrel {
 
 // A windowless picture control: shows one picture at its natural size, never takes the focus, and reports Click
-// (clicked()) when a left press and its release both happen over it.
+// (clicked()) when a left press and its release both happen over it. Assistive tools see a picture that acts on a
+// click as a button with its accessible name, and every other one as a graphic.
 class Picture : public QAbstractButton {
     Q_OBJECT
 public:
@@ -14,6 +15,8 @@ public:
 
     void setPicture(const QPixmap& picture);
     const QPixmap& picture() const { return m_picture; }
+    // Whether a click on it does anything: something takes its clicked().
+    bool acts() const;
 
     QSize sizeHint() const override;
 

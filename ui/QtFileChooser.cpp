@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+
+#include <memory>
 
 namespace vantrel {
 
@@ -18,6 +23,41 @@ QString startFolder(const std::vector<FileFilter>& filters) {
     if (!filters.empty() && listsPrograms(filters.front().pattern))
         return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
+}
+
+// The size the user last gave a dialog of this run by hand: the next ones open at it.
+QSize& chosenSize() {
+    static QSize size;
+    return size;
+}
+
+QSize fittedToScreen(const QWidget& window, QSize size) {
+    if (const QScreen* screen = window.screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size;
+}
+
+// Once a folder is listed, the Size, Type and Date Modified columns take the width their entries need. Unless the user
+// has chosen a size in this run, the dialog then widens, as far as the screen allows, until the detail view shows them
+// beside the Name column. `given` is the size the dialog has after the first folder is listed.
+void fitColumnsWhenListed(QFileDialog& dialog, const std::shared_ptr<QSize>& given) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const auto* files = qobject_cast<const QFileSystemModel*>(dialog.proxyModel()->sourceModel());
+    if (!view || !files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, view, given](const QString& folder) {
+        // A folder listed after the user has answered changes nothing.
+        if (!dialog.isVisible() || QDir(folder) != dialog.directory())
+            return;
+        for (int column = 1; column < view->header()->count(); ++column)
+            view->resizeColumnToContents(column);
+        if (given->isValid())
+            return;
+        const int missing = view->header()->length() - view->viewport()->width();
+        if (!chosenSize().isValid() && missing > 0)
+            dialog.resize(fittedToScreen(dialog, dialog.size() + QSize(missing, 0)));
+        *given = dialog.size();
+    });
 }
 
 } // namespace
@@ -55,11 +95,27 @@ std::string QtFileChooser::chooseFile(const std::string& title, const std::vecto
             entries->setPattern(filters[static_cast<std::size_t>(entry)].pattern);
     });
     dialog.selectFile(QString::fromStdString(fileName));
+    const auto given = std::make_shared<QSize>();
+    fitColumnsWhenListed(dialog, given);
+    if (chosenSize().isValid())
+        dialog.resize(fittedToScreen(dialog, chosenSize()));
 
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    if (given->isValid() && dialog.size() != *given)
+        chosenSize() = dialog.size();
+    if (answer != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen.front()).toStdString();
+}
+
+FileEntryProxy::FileEntryProxy(QObject* parent)
+    : QSortFilterProxyModel(parent)
+    // Qt's collator for the C locale compares code points alone, with no number order; names sort by English rules
+    // there, as a file manager sorts them in any locale.
+    , m_names(QLocale::system().language() == QLocale::C ? QLocale(QLocale::English) : QLocale::system()) {
+    m_names.setNumericMode(true);
+    m_names.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void FileEntryProxy::setPattern(const std::string& pattern) {
@@ -75,6 +131,32 @@ bool FileEntryProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
     if (info.isDir())
         return true;
     return listedUnder(m_pattern, QFile::encodeName(info.fileName()).toStdString(), info.isExecutable());
+}
+
+bool FileEntryProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files)
+        return QSortFilterProxyModel::lessThan(left, right);
+    const QFileInfo a = files->fileInfo(left);
+    const QFileInfo b = files->fileInfo(right);
+    // The view turns the order round for a descending sort; folders stay first in it too.
+    if (a.isDir() != b.isDir())
+        return a.isDir() == (sortOrder() == Qt::AscendingOrder);
+    int order = 0;
+    switch (left.column()) {
+    case 1:
+        order = a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+        break;
+    case 2:
+        order = m_names.compare(files->type(left), files->type(right));
+        break;
+    case 3:
+        order = a.lastModified() < b.lastModified() ? -1 : (a.lastModified() > b.lastModified() ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+    return (order != 0 ? order : m_names.compare(a.fileName(), b.fileName())) < 0;
 }
 
 } // namespace vantrel

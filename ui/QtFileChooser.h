@@ -2,6 +2,7 @@
 
 #include <core/Services.h>
 
+#include <QCollator>
 #include <QSortFilterProxyModel>
 
 #include <string>
@@ -31,19 +32,22 @@ private:
 
 // Lists the folders and the files of one filter entry in the dialog, matched by FileNameFilter's rules in place of
 // Qt's own name filters (those know no ".exe" rule and match "*.*" only against names with a dot). Its source is the
-// dialog's QFileSystemModel.
+// dialog's QFileSystemModel. It sorts as file managers do: folders first in either order, then by the column, and
+// names in either case and with their numbers in number order (a2, a10, B).
 class FileEntryProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit FileEntryProxy(QObject* parent = nullptr);
 
     void setPattern(const std::string& pattern);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     std::string m_pattern = "*";
+    QCollator m_names;
 };
 
 } // namespace vantrel

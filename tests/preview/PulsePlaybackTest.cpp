@@ -121,34 +121,61 @@ Sounding measure(const Samples& samples, float threshold) {
     return sounding;
 }
 
-TEST(PulsePlayback, WaitingPlayWaveSoundsTheWholeToneOnTheSink) {
-    ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "run this under tests/with-pulse";
-    TempDir dir;
-    const std::string wave = dir.path("tone.wav");
-    constexpr double kToneSeconds = 0.5;
-    writeSound(wave, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, tone(kRate, 2, kToneSeconds, 0.5, 0.0));
-    MonitorRecording recording(dir.path("monitor.raw"));
-    ASSERT_TRUE(recording.running()) << "parec did not start";
-    ASSERT_TRUE(waitUntil([&] { return recording.seconds() > 0; })) << "parec records nothing";
+constexpr double kToneSeconds = 0.5;
 
-    double recordedAtReturn = 0;
-    {
+class PulsePlayback : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "run this under tests/with-pulse";
+        writeSound(wave, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, tone(kRate, 2, kToneSeconds, 0.5, 0.0));
+    }
+
+    // What reaches the sink while `play` runs, and until whatever was on its way through the server has arrived.
+    Sounding heardWhile(const std::function<void()>& play) {
+        MonitorRecording recording(dir.path("monitor.raw"));
+        EXPECT_TRUE(recording.running()) << "parec did not start";
+        EXPECT_TRUE(waitUntil([&] { return recording.seconds() > 0; })) << "parec records nothing";
+        play();
+        const double recordedAtReturn = recording.seconds();
+        EXPECT_TRUE(waitUntil([&] { return recording.seconds() > recordedAtReturn + 0.3; }));
+        return measure(leftChannel(recording.stop()), 0.25F);
+    }
+
+    TempDir dir;
+    std::string wave = dir.path("tone.wav");
+};
+
+TEST_F(PulsePlayback, WaitingPlayWaveSoundsTheWholeToneOnTheSink) {
+    const Sounding heard = heardWhile([&] {
         const PosixFileSystem files;
         SdlSoundService sound;
         const auto start = std::chrono::steady_clock::now();
         PlayWave(wave, 1, files, sound);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(kToneSeconds))
             << "PlayWave returned before the sound had ended";
-        recordedAtReturn = recording.seconds();
-    }
-    // Whatever was still on its way through the server has reached the sink by now.
-    ASSERT_TRUE(waitUntil([&] { return recording.seconds() > recordedAtReturn + 0.3; }));
-
-    const Sounding heard = measure(leftChannel(recording.stop()), 0.25F);
+    });
     // The first and last samples over the threshold lie within a period of the tone's ends.
     EXPECT_NEAR(heard.seconds, kToneSeconds, 1.0 / 440);
     EXPECT_NEAR(heard.peak, 0.5F, 0.01F);
     EXPECT_LT(heard.longestQuiet, 0.001);
+}
+
+// Without a sound server SDL settles on the next driver it can start, and no device opens behind that one (ALSA
+// without a sound card; here the disk driver, writing into a folder that does not exist). A server that comes up
+// later is found by the next request.
+TEST_F(PulsePlayback, FindsAServerThatStartsAfterTheFirstRequest) {
+    const std::string server = std::getenv("PULSE_SERVER");
+    ::setenv("SDL_DISKAUDIOFILE", dir.path("missing/sink.raw").c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + dir.path("no-server")).c_str(), 1);
+    SdlSoundService sound(SdlSoundService::Options{.driver = "pulseaudio,disk", .device = {}});
+    sound.playFile(wave, true);
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
+    ::unsetenv("SDL_DISKAUDIOFILE");
+
+    // Heard at its level and about its length; whether it plays without a dropout is the first test's matter.
+    const Sounding heard = heardWhile([&] { sound.playFile(wave, true); });
+    EXPECT_GT(heard.seconds, kToneSeconds - 0.05);
+    EXPECT_NEAR(heard.peak, 0.5F, 0.01F);
 }
 
 } // namespace

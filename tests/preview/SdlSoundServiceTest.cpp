@@ -7,10 +7,12 @@
 #include <ostream>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatPlayback,
                                          FormatCase{"Float32Mono", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1},
                                          FormatCase{"ImaAdpcmMono", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, 1},
                                          FormatCase{"ImaAdpcmStereo", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 11025, 2},
-                                         FormatCase{"Unsigned8Mono", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1}),
+                                         FormatCase{"Unsigned8Mono", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1},
+                                         FormatCase{"LowestRate", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1}),
                          rowName<FormatCase>);
 
 class LongSound : public DiskPlayback {
@@ -126,6 +129,30 @@ TEST_F(LongSound, EndingTheServiceStopsTheSound) {
     EXPECT_LT(played.size(), expected.size());
     EXPECT_TRUE(
         sameSamples(played, Samples(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(played.size()))));
+}
+
+// A file at a rate above those a sound server plays reaches the device resampled to the highest one: its length and
+// level stay.
+TEST_F(DiskPlayback, RateAboveTheServersIsResampledForTheDevice) {
+    constexpr int kRate = 768000;
+    constexpr int kDeviceRate = 384000;
+    constexpr double kSeconds = 0.3;
+    const std::string wave = dir.path("sound.wav");
+    writeSound(wave, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 1, tone(kRate, 1, kSeconds));
+
+    service->playFile(wave, true);
+
+    // The tone never reaches zero. At this rate a busy machine can hold the worker up past the queue's end, and the
+    // disk driver then writes silence into the sound; that is a matter of load, not of resampling.
+    Samples played;
+    std::ranges::copy_if(heard(1), std::back_inserter(played), [](float sample) { return sample != 0.0F; });
+    EXPECT_NEAR(static_cast<double>(played.size()) / kDeviceRate, kSeconds, 0.005);
+    // The tone swings from 0.25 to 0.75; the resampler rings for a moment where it starts from silence and ends.
+    const auto edge = static_cast<std::ptrdiff_t>(kDeviceRate / 50);
+    ASSERT_GT(played.size(), static_cast<std::size_t>(4 * edge));
+    const auto [low, high] = std::minmax_element(played.begin() + edge, played.end() - edge);
+    EXPECT_NEAR(*low, 0.25F, 0.02F);
+    EXPECT_NEAR(*high, 0.75F, 0.02F);
 }
 
 // The header of a 16-bit PCM wave file, with fields that a broken or hostile file may carry.
@@ -223,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"AbsurdDataSize", file(waveBytes({.dataSize = 0xFFFFFFF0}))},
                     BadInput{"AbsurdFmtSize", file(waveBytes({.fmtSize = 0xFFFFFFF0}))},
                     BadInput{"AbsurdRate", file(waveBytes({.rate = 0xFFFFFFFF}))},
+                    // A device opened at 1 Hz would hold the next sound for a whole device buffer: minutes.
+                    BadInput{"OneHertzRate", file(waveBytes({.rate = 1}))},
                     BadInput{"AbsurdChannels", file(waveBytes({.channels = 0xFFFF}))},
                     BadInput{"AbsurdBits", file(waveBytes({.bits = 0xFFFF}))}),
     rowName<BadInput>);

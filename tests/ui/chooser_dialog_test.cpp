@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -86,18 +89,41 @@ QStringList comboEntries(QComboBox& box) {
     return entries;
 }
 
-QStringList listedNames(const QAbstractProxyModel& proxy, const QFileSystemModel& files, const QString& folder) {
+// The names in the order the proxy lists them, which is the order the dialog shows.
+QStringList namesInOrder(const QAbstractProxyModel& proxy, const QFileSystemModel& files, const QString& folder) {
     const QModelIndex parent = proxy.mapFromSource(files.index(folder));
     QStringList names;
     for (int row = 0; row < proxy.rowCount(parent); ++row)
         names << proxy.index(row, 0, parent).data().toString();
+    return names;
+}
+
+QStringList listedNames(const QAbstractProxyModel& proxy, const QFileSystemModel& files, const QString& folder) {
+    QStringList names = namesInOrder(proxy, files, folder);
     names.sort();
     return names;
 }
 
-QStringList listedInDialog(QFileDialog& dialog) {
+QStringList shownInDialog(QFileDialog& dialog) {
     const auto& proxy = *dialog.proxyModel();
-    return listedNames(proxy, *qobject_cast<const QFileSystemModel*>(proxy.sourceModel()), dialog.directory().path());
+    return namesInOrder(proxy, *qobject_cast<const QFileSystemModel*>(proxy.sourceModel()), dialog.directory().path());
+}
+
+QStringList listedInDialog(QFileDialog& dialog) {
+    QStringList names = shownInDialog(dialog);
+    names.sort();
+    return names;
+}
+
+// The detail view's Size, Type and Date Modified columns are as wide as their entries, and the view shows all of
+// them beside the Name column.
+bool showsEveryColumnWhole(QFileDialog& dialog) {
+    const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QAbstractItemView& entries = *view;
+    for (int column = 1; column < view->header()->count(); ++column)
+        if (entries.sizeHintForColumn(column) > view->header()->sectionSize(column))
+            return false;
+    return view->header()->length() <= view->viewport()->width();
 }
 
 } // namespace
@@ -117,7 +143,13 @@ private slots:
     void hidesFilesOutsideTheEntry_data();
     void hidesFilesOutsideTheEntry();
     void followsTheSelectedEntry();
+    void sortsFoldersFirstThenNamesNaturally_data();
+    void sortsFoldersFirstThenNamesNaturally();
+    void showsFoldersFirstThenNames();
+    void opensWithEveryColumnWhole();
     void reportsInAWarningBox();
+    // Last: the size it leaves stays for the rest of the run.
+    void keepsTheUsersSizeForTheRun();
 
 private:
     QString m_startFolder;
@@ -295,6 +327,81 @@ void ChooserDialogTest::followsTheSelectedEntry() {
 
     QVERIFY(firstEntryListed);
     QVERIFY2(secondEntryListed, qPrintable(listed.join(u' ')));
+}
+
+void ChooserDialogTest::sortsFoldersFirstThenNamesNaturally_data() {
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("ascending") << Qt::AscendingOrder << QStringList{"sub", "a2", "a10", "B"};
+    QTest::newRow("descending") << Qt::DescendingOrder << QStringList{"sub", "B", "a10", "a2"};
+}
+
+void ChooserDialogTest::sortsFoldersFirstThenNamesNaturally() {
+    QFETCH(Qt::SortOrder, order);
+    QFETCH(QStringList, listed);
+    const QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    for (const char* name : {"a2", "a10", "B"}) {
+        QFile file(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFileSystemModel files;
+    files.setRootPath(folder.path());
+    FileEntryProxy entries;
+    entries.setSourceModel(&files);
+
+    entries.sort(0, order);
+
+    QTRY_COMPARE(files.rowCount(files.index(folder.path())), 4);
+    QTRY_COMPARE(namesInOrder(entries, files, folder.path()), listed);
+}
+
+void ChooserDialogTest::showsFoldersFirstThenNames() {
+    QtFileChooser chooser;
+    QStringList shown;
+    Answerer answerer([&](QFileDialog& dialog) {
+        if (QTest::qWaitFor([&] { return shownInDialog(dialog).size() == 3; }))
+            shown = shownInDialog(dialog);
+    });
+
+    chooser.chooseFile("Select Inputfile", inputFilters, "");
+
+    QCOMPARE(shown, QStringList({"sub", "a.wav", "SONG.WAV"}));
+}
+
+void ChooserDialogTest::opensWithEveryColumnWhole() {
+    QtFileChooser chooser;
+    bool whole = false;
+    QSize size;
+    QSize screen;
+    Answerer answerer([&](QFileDialog& dialog) {
+        whole = QTest::qWaitFor([&] { return listedInDialog(dialog).size() == 3 && showsEveryColumnWhole(dialog); });
+        size = dialog.size();
+        screen = dialog.screen()->availableGeometry().size();
+    });
+
+    chooser.chooseFile("Select Inputfile", inputFilters, "");
+
+    QVERIFY(whole);
+    QVERIFY(size.width() <= screen.width() && size.height() <= screen.height());
+}
+
+void ChooserDialogTest::keepsTheUsersSizeForTheRun() {
+    QtFileChooser chooser;
+    const QSize chosen(700, 500);
+    {
+        Answerer resize([&](QFileDialog& dialog) {
+            if (QTest::qWaitFor([&] { return listedInDialog(dialog).size() == 3 && showsEveryColumnWhole(dialog); }))
+                dialog.resize(chosen);
+        });
+        chooser.chooseFile("Select Inputfile", inputFilters, "");
+    }
+    QSize opened;
+    Answerer again([&](QFileDialog& dialog) { opened = dialog.size(); });
+
+    chooser.chooseFile("Select Outputfile", outputFilters, "");
+
+    QCOMPARE(opened, chosen);
 }
 
 void ChooserDialogTest::reportsInAWarningBox() {

@@ -47,12 +47,12 @@ private slots:
         row("CloseButt", "vantrel::Picture", {396, 3, 24, 17}, "Close");
         row("Image8", "vantrel::Picture", {400, 0, 24, 458});
         row("Image3", "vantrel::Picture", {16, 96, 121, 39}, "Choose input file");
-        row("Text1", "QLineEdit", {64, 136, 289, 19});
-        row("Command1", "QPushButton", {360, 136, 17, 17});
+        row("Text1", "QLineEdit", {64, 136, 289, 19}, "Input file");
+        row("Command1", "QPushButton", {360, 136, 17, 17}, "Choose input file");
         row("Image16", "vantrel::PictureButton", {256, 160, 101, 40}, "Play");
         row("Image4", "vantrel::Picture", {16, 184, 169, 49}, "Choose output file");
-        row("Text2", "QLineEdit", {64, 224, 289, 19});
-        row("Command2", "QPushButton", {360, 224, 17, 17});
+        row("Text2", "QLineEdit", {64, 224, 289, 19}, "Output file");
+        row("Command2", "QPushButton", {360, 224, 17, 17}, "Choose output file");
         row("Image9", "vantrel::Picture", {400, 248, 24, 102}, "Options");
         row("Option1", "QRadioButton", {128, 360, 145, 17});
         row("Option2", "QRadioButton", {280, 360, 115, 17});

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program without arguments, under X (run through with-xvfb): its window opens at its place, the encoder
 # choice is clicked, and the Quit picture or the close mark ends the program with status 0 after saving the choice.
+# Quit ends it at once also while the preview plays a file that it cannot play in time or into a device that blocks.
 # Usage: form1_program.sh PATH-TO-VANTREL
 set -euo pipefail
 vantrel=$1
@@ -13,32 +14,81 @@ fail() {
     exit 1
 }
 
-# run_once NAME CLICKS...: starts the program, clicks each window-relative place X,Y in turn, waits for its end.
-run_once() {
-    local name=$1
-    shift
+# start NAME: starts the program in the background (its id in $pid) and waits for its window at its place.
+start() {
     "$vantrel" &
-    local pid=$!
-    local window
+    pid=$!
+    local window X Y WIDTH HEIGHT SCREEN WINDOW
     window=$(xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1)
-    local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    [[ $X,$Y,$WIDTH,$HEIGHT == 70,94,424,431 ]] || fail "$name: window at $X,$Y size ${WIDTH}x$HEIGHT"
+    [[ $X,$Y,$WIDTH,$HEIGHT == 70,94,424,431 ]] || fail "$1: window at $X,$Y size ${WIDTH}x$HEIGHT"
+}
+
+# click X,Y...: clicks each window-relative place in turn.
+click() {
     for place in "$@"; do
         xdotool mousemove $((70 + ${place%,*})) $((94 + ${place#*,})) click 1
     done
+}
+
+# ended_within SECONDS: whether the program has ended by then (a child that has ended waits as a zombie).
+ended_within() {
+    local state
+    for _ in $(seq $(($1 * 20))); do
+        state=$(ps -o stat= -p "$pid") || return 0
+        [[ $state == Z* ]] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# finish NAME: the program ends soon, with status 0.
+finish() {
+    if ! ended_within 5; then
+        kill -KILL "$pid"
+        fail "$1: the program was still running 5 seconds after its end"
+    fi
     local status=0
     wait "$pid" || status=$?
-    [[ $status == 0 ]] || fail "$name: the program ended with status $status"
+    [[ $status == 0 ]] || fail "$1: the program ended with status $status"
+}
+
+run_once() {
+    start "$1"
+    click "${@:2}"
+    finish "$1"
 }
 
 stored_encoder() {
     sqlite3 "$config/vantrel/registry.sqlite3" "SELECT hex(data) FROM key_values WHERE name = 'DefaultEncoder'"
 }
 
+# The preview of the file typed into the input field, into SDL's disk driver writing to `sink`, then Quit.
+play_then_quit() {
+    local name=$1 wave=$2 sink=$3 playing=$4
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$sink start "$name"
+    click "$input"
+    xdotool type --delay 0 "$wave"
+    click "$play"
+    $playing || fail "$name: the preview did not start"
+    click "$quit"
+    finish "$name"
+}
+
+# A thread of the program waits for a reader of the FIFO it opened.
+blocked_on_fifo() {
+    for _ in $(seq 200); do
+        grep -qs '^wait_for_partner$' /proc/"$pid"/task/*/wchan && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 option2=330,368
 quit=116,410
 close=408,11
+input=200,145
+play=306,180
 
 run_once "TOMPG, then Quit" "$option2" "$quit"
 [[ $(stored_encoder) == 544F4D504700 ]] || fail "Quit saved $(stored_encoder), not TOMPG and its NUL"
@@ -46,3 +96,17 @@ run_once "TOMPG, then Quit" "$option2" "$quit"
 # The saved choice comes back: Option2 is set at the next start, so closing at once saves TOMPG again.
 run_once "the close mark" "$close"
 [[ $(stored_encoder) == 544F4D504700 ]] || fail "the close mark saved $(stored_encoder), not TOMPG and its NUL"
+
+# A header that claims 1 Hz: 1000 frames of 16-bit mono, a quarter of an hour at that rate.
+{
+    printf 'RIFF\xf4\x07\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x01\x00\x00\x00\x02\x00\x00\x00\x02\x00\x10\x00'
+    printf 'data\xd0\x07\x00\x00'
+    head -c 2000 /dev/zero | tr '\0' '@'
+} >"$config/one-hertz.wav"
+play_then_quit "Quit while a 1 Hz file plays" "$config/one-hertz.wav" "$config/sink.raw" true
+
+# A device that never takes the sound: the disk driver opens a FIFO that nobody reads.
+sox -n -r 44100 -c 2 "$config/tone.wav" synth 2 sine 440
+mkfifo "$config/sink.fifo"
+play_then_quit "Quit while the device blocks" "$config/tone.wav" "$config/sink.fifo" blocked_on_fifo
+[[ $(stored_encoder) == 544F4D504700 ]] || fail "Quit while playing saved $(stored_encoder), not TOMPG and its NUL"

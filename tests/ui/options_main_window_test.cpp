@@ -2,6 +2,7 @@
 // hides it, that its selections reach the encoders' command lines, and that the About box stands on its own.
 
 #include "form1_fixture.h"
+#include "list_choices.h"
 
 #include <ui/AboutBox.h>
 #include <ui/OptionsPanel.h>
@@ -44,6 +45,16 @@ class OptionsInMainWindowTest : public QObject {
 
     Form1& form() { return m_fixture->form; }
     OptionsPanel& panel() { return form().options(); }
+
+    QList<QStringList> startedCommandLines() const {
+        QList<QStringList> started;
+        for (const std::vector<std::string>& argv : m_fixture->fakes.processes.started) {
+            started.append(QStringList());
+            for (const std::string& argument : argv)
+                started.back() << QString::fromStdString(argument);
+        }
+        return started;
+    }
 
     void clickTab() {
         form().activateWindow();
@@ -164,13 +175,52 @@ private slots:
 
         QTRY_VERIFY(!form().startPending());
 
-        const auto& started = m_fixture->fakes.processes.started;
-        QCOMPARE(started.size(), size_t(1));
-        QStringList argv;
-        for (const std::string& argument : started.front())
-            argv << QString::fromStdString(argument);
         const QString encoder = tompg ? QStringLiteral("/enc/tompg") : QStringLiteral("/enc/l3enc");
-        QCOMPARE(argv, QStringList({encoder, "/wav/song.wav", "/wav/song.mp3"}) + options);
+        QCOMPARE(startedCommandLines(),
+                 QList<QStringList>{QStringList({encoder, "/wav/song.wav", "/wav/song.mp3"}) + options});
+    }
+
+    // However an entry is chosen, the list shows it selected and Start uses it: a click in the empty space below the
+    // last entry chooses nothing, and an assistive tool chooses through the lists' accessible interfaces.
+    void otherWaysOfChoosingReachTheCommandLine_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("bitrate");
+        QTest::addColumn<QString>("samplerate");
+        QTest::newRow("click below the last entry") << "click below"
+                                                    << " 128"
+                                                    << "44100";
+        QTest::newRow("assistive tool's toggle") << "toggle"
+                                                 << " 64"
+                                                 << "22000";
+        QTest::newRow("assistive tool's row selection") << "select row"
+                                                        << " 96"
+                                                        << "11500";
+    }
+    void otherWaysOfChoosingReachTheCommandLine() {
+        QFETCH(QString, way);
+        QFETCH(QString, bitrate);
+        QFETCH(QString, samplerate);
+        form().text1()->setText(QStringLiteral("/wav/song.wav"));
+        form().text2()->setText(QStringLiteral("/wav/song.mp3"));
+        clickTab();
+        for (QListWidget* list : {panel().bitrateList(), panel().samplerateList()}) {
+            const QString& entry = list == panel().bitrateList() ? bitrate : samplerate;
+            const int row = list->row(list->findItems(entry, Qt::MatchExactly).value(0));
+            QVERIFY(row >= 0);
+            if (way == QStringLiteral("click below"))
+                clickBelowTheLastEntry(*list);
+            else
+                selectThroughAccessibility(*list, way, row);
+            QCOMPARE(list->selectedItems().size(), 1);
+            QCOMPARE(list->selectedItems().front()->text(), entry);
+            QCOMPARE(list->currentRow(), row);
+        }
+
+        QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
+
+        const QStringList options{"-br", QString::number(bitrate.trimmed().toInt() * 1000), "-sr", samplerate};
+        QCOMPARE(startedCommandLines(),
+                 QList<QStringList>{QStringList({"/enc/l3enc", "/wav/song.wav", "/wav/song.mp3"}) + options});
     }
 
     void logoOpensOneAboutBox() {

@@ -1,3 +1,5 @@
+#include "list_choices.h"
+
 #include <core/EncodingState.h>
 #include <core/Startup.h>
 #include <core/Tables.h>
@@ -7,12 +9,14 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QWindow>
 #include <QtTest>
 
 #include <memory>
 
 using namespace vantrel;
+using namespace vantrel::test;
 
 namespace {
 
@@ -33,6 +37,27 @@ QStringList entriesOf(const std::vector<std::string>& table) {
 int selectedRow(const QListWidget& list) {
     const QList<QListWidgetItem*> selected = list.selectedItems();
     return selected.size() == 1 ? list.row(selected.first()) : -1;
+}
+
+// Whether the entry's whole height shows in the list: none of it is cut off at the top or the bottom.
+bool showsWhole(const QListWidget& list, int row) {
+    const QRect entry = list.visualItemRect(list.item(row));
+    return entry.top() >= 0 && entry.bottom() <= list.viewport()->rect().bottom();
+}
+
+// Every entry that shows in the list shows whole, and at least one does.
+bool showsWholeEntries(const QListWidget& list) {
+    const int height = list.viewport()->height();
+    int whole = 0;
+    for (int row = 0; row < list.count(); ++row) {
+        const QRect entry = list.visualItemRect(list.item(row));
+        if (entry.bottom() < 0 || entry.top() >= height)
+            continue;
+        if (!showsWhole(list, row))
+            return false;
+        ++whole;
+    }
+    return whole > 0;
 }
 
 } // namespace
@@ -111,11 +136,55 @@ private slots:
             QCOMPARE(label->height(), pixels.height());
             QVERIFY(label->width() >= pixels.width());
             QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        } else if (qobject_cast<const QListWidget*>(control)) {
+            // Its left and height follow the font: listsShowWholeEntriesClearOfTheirCaptions.
+            QCOMPARE(control->y(), pixels.y());
+            QCOMPARE(control->width(), pixels.width());
         } else {
             QCOMPARE(control->geometry(), pixels);
         }
         if (const auto* picture = qobject_cast<const Picture*>(control))
             QCOMPARE(picture->picture().deviceIndependentSize().toSize(), pixels.size());
+    }
+
+    // The lists' height holds two entries in the dialog font the table was drawn for. In a larger font a list shows
+    // the whole entries that fit, and a caption that the font widens pushes its list right, keeping the table's gap.
+    void listsShowWholeEntriesClearOfTheirCaptions_data() {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("6 point") << 6;
+        QTest::newRow("9 point") << 9;
+        QTest::newRow("11 point") << 11;
+    }
+    void listsShowWholeEntriesClearOfTheirCaptions() {
+        QFETCH(int, pointSize);
+        const QFont defaultFont = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(defaultFont); });
+        QFont font = defaultFont;
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        init();
+        openPanel();
+
+        struct Pair {
+            const char* caption;
+            const char* list;
+            QRect captionTwips;
+            QRect listTwips;
+        };
+        for (const Pair& pair : {Pair{"Label1", "List1", {240, 600, 495, 255}, {960, 480, 855, 420}},
+                                 Pair{"Label2", "List2", {240, 1200, 975, 255}, {1320, 1080, 975, 420}}}) {
+            const auto* caption = m_panel->findChild<QLabel*>(pair.caption);
+            const auto* list = m_panel->findChild<QListWidget*>(pair.list);
+            const int designedLeft = toPixels(pair.listTwips.x());
+            const int designedGap = designedLeft - toPixels(pair.captionTwips.x() + pair.captionTwips.width());
+            QVERIFY(list->x() >= designedLeft);
+            QVERIFY(list->x() - (caption->geometry().right() + 1) >= designedGap);
+            if (caption->width() == toPixels(pair.captionTwips.width()))
+                QCOMPARE(list->x(), designedLeft);
+            QVERIFY(list->geometry().right() < m_panel->findChild<Picture*>("Image3")->x());
+            QVERIFY(list->height() <= toPixels(pair.listTwips.height()));
+            QVERIFY2(showsWholeEntries(*list), pair.list);
+        }
     }
 
     void captionsHaveNoAccessKeys() {
@@ -207,6 +276,55 @@ private slots:
         QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, box.visualItemRect(box.item(row)).center());
         QCOMPARE(selectedRow(box), row);
         QCOMPARE(box.currentRow(), row);
+    }
+
+    // A list that shows more room than its entries fill: a click in the empty space below the last one.
+    void clickBelowTheLastEntryKeepsTheSelection_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("click") << Qt::KeyboardModifiers();
+        QTest::newRow("ctrl-click") << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void clickBelowTheLastEntryKeepsTheSelection() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QListWidget& box = focusedList(2);
+
+        clickBelowTheLastEntry(box, modifiers);
+
+        QCOMPARE(selectedRow(box), 4);
+        QCOMPARE(box.currentRow(), 4);
+        EncodingState read;
+        m_panel->readSelections(read);
+        QCOMPARE(read.SamplerateIndex, 4);
+    }
+
+    // What an assistive tool selects is what the list shows selected and current, and what the runners read.
+    void assistiveToolsMoveTheSelection_data() {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("toggle another entry") << 1 << "toggle" << 7 << 7;
+        QTest::newRow("toggle the selected entry") << 2 << "toggle" << 4 << 4;
+        QTest::newRow("select another row") << 2 << "select row" << 2 << 2;
+        QTest::newRow("select the selected row") << 1 << "select row" << 15 << 15;
+        QTest::newRow("unselect the selected row") << 1 << "unselect row" << 15 << 15;
+    }
+    void assistiveToolsMoveTheSelection() {
+        QFETCH(int, list);
+        QFETCH(QString, way);
+        QFETCH(int, row);
+        QFETCH(int, selected);
+        openPanel();
+        QListWidget& box = *(list == 1 ? m_panel->bitrateList() : m_panel->samplerateList());
+
+        selectThroughAccessibility(box, way, row);
+
+        QCOMPARE(selectedRow(box), selected);
+        QCOMPARE(box.currentRow(), selected);
+        QVERIFY(showsWhole(box, selected));
+        EncodingState read;
+        m_panel->readSelections(read);
+        QCOMPARE(list == 1 ? read.BitrateIndex : read.SamplerateIndex, selected);
     }
 
     void readSelectionsGivesBothLists() {
