@@ -173,7 +173,6 @@ private slots:
         QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
         QTRY_VERIFY(!form().startPending());
 
-        QTRY_VERIFY(!form().startPending());
 
         const QString encoder = tompg ? QStringLiteral("/enc/tompg") : QStringLiteral("/enc/l3enc");
         QCOMPARE(startedCommandLines(),
@@ -217,6 +216,7 @@ private slots:
         }
 
         QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
+        QTRY_VERIFY(!form().startPending());
 
         const QStringList options{"-br", QString::number(bitrate.trimmed().toInt() * 1000), "-sr", samplerate};
         QCOMPARE(startedCommandLines(),
