@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,10 +33,10 @@ protected:
     PosixFiles() {
         WriteFile(dir.path() + "/file", "x");
         WriteFile(dir.path() + "/other", "x");
-        ::mkdir((dir.path() + "/dir").c_str(), 0755);
-        ::link((dir.path() + "/file").c_str(), (dir.path() + "/hardlink").c_str());
-        ::symlink("file", (dir.path() + "/symlink").c_str());
-        ::symlink("missing", (dir.path() + "/dangling").c_str());
+        std::filesystem::create_directory(dir.path("dir"));
+        std::filesystem::create_hard_link(dir.path("file"), dir.path("hardlink"));
+        std::filesystem::create_symlink("file", dir.path("symlink"));
+        std::filesystem::create_symlink("missing", dir.path("dangling"));
     }
     std::string at(const std::string& name) const { return name.empty() ? name : dir.path() + "/" + name; }
 

@@ -88,38 +88,48 @@ Args ThroughWine(const std::string& input, const std::string& output) {
     return {"/opt/wine/bin/wine", Encoding[0], input, output, "-br", "128000", "-sr", "44100"};
 }
 
+// The rows' results come from functions: GCC 12 warns that the string of a result built in braces inside a row may
+// be used uninitialized.
+LaunchResult Started() {
+    return {true, {}};
+}
+
+LaunchResult Refused(const std::string& why) {
+    return {false, why};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Launches, WineFallback,
-    testing::Values(FallbackCase{"DirectStartWorks", {}, true, true, true, {true, {}}, {Encoding}},
+    testing::Values(FallbackCase{"DirectStartWorks", {}, true, true, true, Started(), {Encoding}},
                     FallbackCase{"RefusedWindowsProgramRunsInWine",
                                  {Encoding[0]},
                                  true,
                                  true,
                                  true,
-                                 {true, {}},
+                                 Started(),
                                  {Encoding, ThroughWine("D:\\my song.wav", "D:\\my song.mp3")}},
                     FallbackCase{"WinepathFailingGivesDriveZ",
                                  {Encoding[0]},
                                  true,
                                  true,
                                  false,
-                                 {true, {}},
+                                 Started(),
                                  {Encoding, ThroughWine("Z:\\w\\my song.wav", "Z:\\w\\my song.mp3")}},
-                    FallbackCase{"NoWineSaysWhy", {Encoding[0]}, true, false, true, {false, NeedsWine}, {Encoding}},
+                    FallbackCase{"NoWineSaysWhy", {Encoding[0]}, true, false, true, Refused(NeedsWine), {Encoding}},
                     FallbackCase{"NotAWindowsProgramKeepsTheRefusal",
                                  {Encoding[0]},
                                  false,
                                  true,
                                  true,
-                                 {false, "Permission denied"},
+                                 Refused("Permission denied"),
                                  {Encoding}},
                     FallbackCase{"WineRefusedToo",
                                  {Encoding[0], "/opt/wine/bin/wine"},
                                  true,
                                  true,
                                  true,
-                                 {false, "it is a Windows program, and Wine (/opt/wine/bin/wine) could not be started: "
-                                         "Permission denied"},
+                                 Refused("it is a Windows program, and Wine (/opt/wine/bin/wine) could not be started: "
+                                         "Permission denied"),
                                  {Encoding, ThroughWine("D:\\my song.wav", "D:\\my song.mp3")}}),
     test::RowName{});
 
