@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtTestMain.h>
 
 #include <functional>
 
@@ -308,5 +309,5 @@ void ChooserDialogTest::reportsInAWarningBox() {
              QStringList{QStringLiteral("Vantrel: Cannot start /enc/l3enc: No such file or directory")});
 }
 
-QTEST_MAIN(ChooserDialogTest)
+VANTREL_QTEST_MAIN(ChooserDialogTest)
 #include "chooser_dialog_test.moc"

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <memory>
 
@@ -196,5 +197,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OptionsInMainWindowTest)
+VANTREL_QTEST_MAIN(OptionsInMainWindowTest)
 #include "options_main_window_test.moc"

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QWindow>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <memory>
 
@@ -281,5 +282,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OptionsPanelTest)
+VANTREL_QTEST_MAIN(OptionsPanelTest)
 #include "options_panel_test.moc"
