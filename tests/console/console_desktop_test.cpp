@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <cerrno>
 #include <csignal>
@@ -169,5 +170,5 @@ private slots:
 
 } // namespace vantrel
 
-QTEST_MAIN(vantrel::ConsoleOnTheDesktopTest)
+VANTREL_QTEST_MAIN(vantrel::ConsoleOnTheDesktopTest)
 #include "console_desktop_test.moc"

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -184,5 +185,5 @@ private slots:
 
 } // namespace vantrel::console
 
-QTEST_MAIN(vantrel::console::ConsoleWindowTest)
+VANTREL_QTEST_MAIN(vantrel::console::ConsoleWindowTest)
 #include "console_window_test.moc"

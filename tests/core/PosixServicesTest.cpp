@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,11 +35,11 @@ protected:
     PosixFiles() {
         WriteFile(dir.path() + "/file", "x");
         WriteFile(dir.path() + "/other", "x");
-        ::mkdir((dir.path() + "/dir").c_str(), 0755);
-        ::link((dir.path() + "/file").c_str(), (dir.path() + "/hardlink").c_str());
-        ::symlink("file", (dir.path() + "/symlink").c_str());
-        ::symlink("missing", (dir.path() + "/dangling").c_str());
-        ::mkfifo((dir.path() + "/fifo").c_str(), 0644);
+        std::filesystem::create_directory(dir.path("dir"));
+        std::filesystem::create_hard_link(dir.path("file"), dir.path("hardlink"));
+        std::filesystem::create_symlink("file", dir.path("symlink"));
+        std::filesystem::create_symlink("missing", dir.path("dangling"));
+        ::mkfifo(dir.path("fifo").c_str(), 0644);
     }
     std::string at(const std::string& name) const { return name.empty() ? name : dir.path() + "/" + name; }
 

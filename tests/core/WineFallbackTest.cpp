@@ -116,13 +116,23 @@ Args ThroughWine(const std::string& input, const std::string& output) {
     return {"/opt/wine/bin/wine", Encoding[0], input, output, "-br", "128000", "-sr", "44100"};
 }
 
+// The rows' results come from functions: GCC 12 warns that the string of a result built in braces inside a row may
+// be used uninitialized.
+LaunchResult Started() {
+    return {true, {}};
+}
+
+LaunchResult Refused(const std::string& why) {
+    return {false, why};
+}
+
 const FallbackCase Through64{"RefusedWindowsProgramRunsInWine",
                              {Encoding[0]},
                              WindowsProgram::X86_64,
                              true,
                              false,
                              true,
-                             {true, {}},
+                             Started(),
                              {Encoding, ThroughWine("D:\\my song.wav", "D:\\my song.mp3")}};
 
 FallbackCase With(FallbackCase row, const char* name) {
@@ -133,7 +143,7 @@ FallbackCase With(FallbackCase row, const char* name) {
 INSTANTIATE_TEST_SUITE_P(
     Launches, WineFallback,
     testing::Values(
-        FallbackCase{"DirectStartWorks", {}, WindowsProgram::X86, true, false, true, {true, {}}, {Encoding}}, Through64,
+        FallbackCase{"DirectStartWorks", {}, WindowsProgram::X86, true, false, true, Started(), {Encoding}}, Through64,
         [] {
             FallbackCase row = With(Through64, "ThirtyTwoBitRunsWhereWineCan");
             row.program = WindowsProgram::X86;
@@ -143,21 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
             FallbackCase row = With(Through64, "ThirtyTwoBitRefusedWithTheRemedy");
             row.program = WindowsProgram::X86;
-            row.expected = {false, NeedsWine32};
+            row.expected = Refused(NeedsWine32);
             row.calls = {Encoding};
             return row;
         }(),
         [] {
             FallbackCase row = With(Through64, "DosProgramRefused");
             row.program = WindowsProgram::DosOr16Bit;
-            row.expected = {false, CannotRunDos};
+            row.expected = Refused(CannotRunDos);
             row.calls = {Encoding};
             return row;
         }(),
         [] {
             FallbackCase row = With(Through64, "OtherProcessorRefused");
             row.program = WindowsProgram::OtherMachine;
-            row.expected = {false, "it is a Windows program for another kind of processor, which Wine cannot run here"};
+            row.expected = Refused("it is a Windows program for another kind of processor, which Wine cannot run here");
             row.calls = {Encoding};
             return row;
         }(),
@@ -170,22 +180,22 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
             FallbackCase row = With(Through64, "NoWineSaysWhy");
             row.wineOnPath = false;
-            row.expected = {false, NeedsWine};
+            row.expected = Refused(NeedsWine);
             row.calls = {Encoding};
             return row;
         }(),
         [] {
             FallbackCase row = With(Through64, "NotAWindowsProgramKeepsTheRefusal");
             row.program = WindowsProgram::None;
-            row.expected = {false, "Permission denied"};
+            row.expected = Refused("Permission denied");
             row.calls = {Encoding};
             return row;
         }(),
         [] {
             FallbackCase row = With(Through64, "WineRefusedToo");
             row.refused.insert("/opt/wine/bin/wine");
-            row.expected = {false, "it is a Windows program, and Wine (/opt/wine/bin/wine) could not be started: "
-                                   "Permission denied"};
+            row.expected = Refused("it is a Windows program, and Wine (/opt/wine/bin/wine) could not be started: "
+                                   "Permission denied");
             return row;
         }()),
     test::RowName{});

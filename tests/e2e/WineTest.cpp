@@ -50,8 +50,14 @@ protected:
         result.erase(std::remove_if(result.begin(), result.end(),
                                     [](const std::string& entry) { return entry.rfind("PATH=", 0) == 0; }),
                      result.end());
-        const char* usual = std::getenv("PATH");
-        result.push_back("PATH=" + bin() + (usualPath && usual != nullptr ? ":" + std::string(usual) : ""));
+        // Appended piece by piece: GCC 12 takes `":" + std::string(...)` for an overlapping copy and warns.
+        std::string path = "PATH=";
+        path += bin();
+        if (const char* usual = std::getenv("PATH"); usualPath && usual != nullptr) {
+            path += ':';
+            path += usual;
+        }
+        result.push_back(path);
         return result;
     }
 

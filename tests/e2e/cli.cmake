@@ -11,10 +11,9 @@ if(TARGET vantrel-gui)
     # and need an X server; one server serves the whole group. One case encodes for real with the bundled encoder.
     add_executable(vantrel_e2e_cli_use_tests ${CMAKE_CURRENT_LIST_DIR}/CliUseTest.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/encode_support.cpp)
-    target_link_libraries(vantrel_e2e_cli_use_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE GTest::gtest_main)
+    target_link_libraries(vantrel_e2e_cli_use_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE vantrel_test_main)
     target_compile_definitions(vantrel_e2e_cli_use_tests
                                PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
     add_dependencies(vantrel_e2e_cli_use_tests vantrel vantrel-gui vantrel_fake_encoder vantrel-l3enc)
-    add_test(NAME e2e.CommandLineUse COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_cli_use_tests>)
-    set_tests_properties(e2e.CommandLineUse PROPERTIES TIMEOUT 300)
+    vantrel_test(e2e.CommandLineUse TIMEOUT 300 COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_cli_use_tests>)
 endif()

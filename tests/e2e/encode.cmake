@@ -2,16 +2,16 @@
 # the Debian package.
 add_executable(vantrel_e2e_encode_tests ${CMAKE_CURRENT_LIST_DIR}/encode_test.cpp
                                         ${CMAKE_CURRENT_LIST_DIR}/encode_support.cpp)
-target_link_libraries(vantrel_e2e_encode_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE GTest::gtest_main)
+target_link_libraries(vantrel_e2e_encode_tests PRIVATE vantrel_e2e_cli_run vantrel_test_lock PkgConfig::SNDFILE
+                                               vantrel_test_main)
 target_compile_definitions(vantrel_e2e_encode_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>"
                                                             VANTREL_TOMPG="$<TARGET_FILE:vantrel-tompg>")
 add_dependencies(vantrel_e2e_encode_tests vantrel vantrel-l3enc vantrel-tompg)
 gtest_discover_tests(vantrel_e2e_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
-add_test(NAME e2e.EncoderInterrupted
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode_interrupted.sh $<TARGET_FILE:vantrel-l3enc>)
-set_tests_properties(e2e.EncoderInterrupted PROPERTIES TIMEOUT 90)
+vantrel_test(e2e.EncoderInterrupted TIMEOUT 90
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode_interrupted.sh $<TARGET_FILE:vantrel-l3enc>)
 
 # Installs the whole build tree and packages it: every target must be built, as scripts/test does.
-add_test(NAME e2e.InstallAndDebianPackage COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode_install.sh ${PROJECT_BINARY_DIR})
-set_tests_properties(e2e.InstallAndDebianPackage PROPERTIES TIMEOUT 300)
+vantrel_test(e2e.InstallAndDebianPackage TIMEOUT 300
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode_install.sh ${PROJECT_BINARY_DIR})

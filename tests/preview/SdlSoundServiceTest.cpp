@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include <sys/stat.h>
@@ -166,7 +167,12 @@ struct WaveHeader {
 
 std::vector<std::uint8_t> waveBytes(const WaveHeader& header, std::size_t dataBytes = 4000) {
     std::vector<std::uint8_t> bytes;
-    const auto text = [&](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
+    // Byte by byte: GCC 12 takes an insert of the four characters for a write past the vector's end.
+    const auto text = [&](std::string_view four) {
+        for (const char c : four) {
+            bytes.push_back(static_cast<std::uint8_t>(c));
+        }
+    };
     const auto number = [&](std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i) {
             bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QtTest>
+#include <QtTestMain.h>
 
 using namespace vantrel;
 
@@ -198,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AboutBoxTest)
+VANTREL_QTEST_MAIN(AboutBoxTest)
 #include "about_box_test.moc"

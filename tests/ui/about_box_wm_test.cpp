@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <xcb/xcb.h>
 
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AboutBoxUnderAWindowManagerTest)
+VANTREL_QTEST_MAIN(AboutBoxUnderAWindowManagerTest)
 #include "about_box_wm_test.moc"

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <iterator>
 
@@ -182,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AccessibilityTest)
+VANTREL_QTEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <PrivateHome.h>
+
 using vantrel::makeApplication;
 using vantrel::preferXcbPlatform;
 
@@ -71,8 +73,9 @@ void ChooserApplicationTest::cleanup() {
     qputenv("QT_QPA_PLATFORM", m_platformAtStart);
 }
 
-// The application object is the one under test, so it is made here rather than by QTEST_MAIN.
+// The application object is the one under test, so it is made here rather than by VANTREL_QTEST_MAIN.
 int main(int argc, char** argv) {
+    const vantrel::test::PrivateHome home;
     const QByteArray platformAtStart = qgetenv("QT_QPA_PLATFORM");
     const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
     if (!application)

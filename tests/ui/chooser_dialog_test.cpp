@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QtTestMain.h>
 
 #include <functional>
 
@@ -415,5 +416,5 @@ void ChooserDialogTest::reportsInAWarningBox() {
              QStringList{QStringLiteral("Vantrel: Cannot start /enc/l3enc: No such file or directory")});
 }
 
-QTEST_MAIN(ChooserDialogTest)
+VANTREL_QTEST_MAIN(ChooserDialogTest)
 #include "chooser_dialog_test.moc"

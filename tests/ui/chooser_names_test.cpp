@@ -1,6 +1,7 @@
 #include <ui/FileNameFilter.h>
 
 #include <QTest>
+#include <QtTestMain.h>
 
 using vantrel::listedUnder;
 
@@ -58,5 +59,5 @@ void ChooserNamesTest::listsFilesUnderAnEntry() {
     QCOMPARE(listedUnder(pattern.toStdString(), name.toStdString(), executable), listed);
 }
 
-QTEST_APPLESS_MAIN(ChooserNamesTest)
+VANTREL_QTEST_APPLESS_MAIN(ChooserNamesTest)
 #include "chooser_names_test.moc"

@@ -9,8 +9,8 @@ vantrel_widget_test(form1_xvfb SOURCES ${CMAKE_CURRENT_LIST_DIR}/form1_xvfb_test
                     X11 TIMEOUT 120 SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/form1_xvfb.supp)
 
 if(TARGET vantrel-gui)
-    add_test(NAME form1_program
-             COMMAND ${VANTREL_WITH_XVFB} bash ${CMAKE_CURRENT_LIST_DIR}/form1_program.sh $<TARGET_FILE:vantrel>)
-    set_tests_properties(form1_program PROPERTIES TIMEOUT 120
+    vantrel_test(form1_program TIMEOUT 120
+                 COMMAND ${VANTREL_WITH_XVFB} bash ${CMAKE_CURRENT_LIST_DIR}/form1_program.sh $<TARGET_FILE:vantrel>)
+    set_tests_properties(form1_program PROPERTIES
         ENVIRONMENT LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/form1_xvfb.supp)
 endif()

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QtTestMain.h>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -344,5 +345,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1ActionsTest)
+VANTREL_QTEST_MAIN(Form1ActionsTest)
 #include "form1_actions_test.moc"

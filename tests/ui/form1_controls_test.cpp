@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QtTest>
+#include <QtTestMain.h>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -255,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1ControlsTest)
+VANTREL_QTEST_MAIN(Form1ControlsTest)
 #include "form1_controls_test.moc"

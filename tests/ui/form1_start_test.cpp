@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QtTestMain.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -95,5 +96,5 @@ private slots:
 
 } // namespace vantrel::test
 
-QTEST_MAIN(vantrel::test::Form1StartTest)
+VANTREL_QTEST_MAIN(vantrel::test::Form1StartTest)
 #include "form1_start_test.moc"

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <xcb/xcb.h>
 
@@ -146,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1OnXTest)
+VANTREL_QTEST_MAIN(Form1OnXTest)
 #include "form1_xvfb_test.moc"

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <memory>
 
@@ -173,7 +174,6 @@ private slots:
         QTest::mouseClick(form().picture("Image15"), Qt::LeftButton);
         QTRY_VERIFY(!form().startPending());
 
-
         const QString encoder = tompg ? QStringLiteral("/enc/tompg") : QStringLiteral("/enc/l3enc");
         QCOMPARE(startedCommandLines(),
                  QList<QStringList>{QStringList({encoder, "/wav/song.wav", "/wav/song.mp3"}) + options});
@@ -249,5 +249,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OptionsInMainWindowTest)
+VANTREL_QTEST_MAIN(OptionsInMainWindowTest)
 #include "options_main_window_test.moc"

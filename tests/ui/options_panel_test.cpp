@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QWindow>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <memory>
 
@@ -399,5 +400,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OptionsPanelTest)
+VANTREL_QTEST_MAIN(OptionsPanelTest)
 #include "options_panel_test.moc"

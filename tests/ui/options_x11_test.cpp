@@ -9,6 +9,7 @@
 
 #include <QListWidget>
 #include <QtTest>
+#include <QtTestMain.h>
 
 #include <xcb/xcb.h>
 
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OptionsOnXTest)
+VANTREL_QTEST_MAIN(OptionsOnXTest)
 #include "options_x11_test.moc"
