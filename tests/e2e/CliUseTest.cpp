@@ -112,8 +112,12 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!run.ended() && std::chrono::steady_clock::now() < deadline) {
             for (const std::string& title : {LocateTitle, std::string("Vantrel")}) {
-                const std::string found = test::Capture(
-                    {"xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$"}, environment);
+                // Appended piece by piece: GCC 12 takes `"^" + std::string(...)` for an overlapping copy and warns.
+                std::string pattern = "^";
+                pattern += Escaped(title);
+                pattern += '$';
+                const std::string found =
+                    test::Capture({"xdotool", "search", "--onlyvisible", "--name", pattern}, environment);
                 const std::string window = found.substr(0, found.find('\n'));
                 const auto now = std::chrono::steady_clock::now();
                 const auto earlier = answered.find(window);
