@@ -12,8 +12,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace vantrel::console {
@@ -50,6 +53,37 @@ void AnswerQuestion(QMessageBox::StandardButton answer, QString* seenText) {
         }
         AnswerQuestion(answer, seenText);
     });
+}
+
+// A 16-bit PCM WAV header for this many seconds of sound.
+std::string WaveHeader(std::uint32_t rate, std::uint16_t channels, std::uint32_t seconds) {
+    const std::uint32_t data = rate * channels * 2 * seconds;
+    std::string header;
+    const auto put = [&header](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header += static_cast<char>((value >> (8 * i)) & 0xFFU);
+    };
+    header += "RIFF";
+    put(36 + data, 4);
+    header += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * 2, 4);
+    put(channels * 2, 2);
+    put(16, 2);
+    header += "data";
+    put(data, 4);
+    return header;
+}
+
+// The bundled encoders' hidden temporary files for SONG.mp3 in the folder.
+int TemporaryOutputs(const test::TempDir& dir) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        count += entry.path().filename().string().starts_with(".SONG.mp3") ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -180,6 +214,33 @@ private slots:
         QVERIFY(WIFSIGNALED(status) || WIFEXITED(status));
         if (stubborn)
             QCOMPARE(WTERMSIG(status), SIGKILL);
+    }
+
+    // The real bundled encoder, kept in the middle of its run by an input FIFO fed only in part: stopping it from
+    // the window leaves neither its output nor its hidden temporary file.
+    void stoppingABundledEncoderLeavesNothingBehind() {
+        const std::string input = m_dir->path("in.wav");
+        QVERIFY(::mkfifo(input.c_str(), 0600) == 0);
+        const EncoderOnPty encoder = StartOnPty({VANTREL_L3ENC, input, output(), "-br", "128000", "-sr", "44100"});
+        QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
+        m_pid = encoder.pid;
+        m_window = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()},
+                                                   m_notice, std::chrono::seconds(3));
+        m_window->show();
+        const int feed = ::open(input.c_str(), O_WRONLY);
+        QVERIFY(feed >= 0);
+        const std::string wave = WaveHeader(44100, 2, 10) + std::string(60000, '\0');
+        QCOMPARE(::write(feed, wave.data(), wave.size()), static_cast<ssize_t>(wave.size()));
+        QTRY_VERIFY(TemporaryOutputs(*m_dir) == 1);
+        QString asked;
+        AnswerQuestion(QMessageBox::Yes, &asked);
+
+        m_window->close();
+
+        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Stopped);
+        ::close(feed);
+        QCOMPARE(TemporaryOutputs(*m_dir), 0);
+        QVERIFY(!Exists(output()));
     }
 };
 

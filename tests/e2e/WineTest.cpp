@@ -3,6 +3,7 @@
 #include <EncoderRecords.h>
 #include <RowName.h>
 #include <WindowsPrograms.h>
+#include <core/WineFallback.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace vantrel {
 namespace {
@@ -174,6 +176,48 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"DosProgram", test::DosProgramBytes(), true,
                              "it is a DOS or 16-bit Windows program (or a damaged one), which Wine cannot run here"}),
     test::RowName{});
+
+// With a real Wine and a MinGW compiler on this machine, a Windows console program built here stands in for
+// L3ENC.EXE and runs for real. Wine is 1.3 GB of packages that no test may require, so without them the test is
+// skipped.
+TEST_F(WindowsEncoder, RealWineRunsAStandIn) {
+    const std::string wine = PosixWineTools().findOnPath("wine");
+    std::string compiler;
+    for (const char* candidate : {"x86_64-w64-mingw32-gcc", "i686-w64-mingw32-gcc"}) {
+        if (compiler.empty()) {
+            compiler = PosixWineTools().findOnPath(candidate);
+        }
+    }
+    if (wine.empty() || compiler.empty()) {
+        GTEST_SKIP() << "needs wine and a MinGW compiler (x86_64-w64-mingw32-gcc or i686-w64-mingw32-gcc)";
+    }
+    // Writes the arguments it was given into its output file, one a line.
+    test::WriteFile(inWork("standin.c"), "#include <stdio.h>\n"
+                                         "int main(int argc, char** argv) {\n"
+                                         "    FILE* out = argc > 2 ? fopen(argv[2], \"w\") : NULL;\n"
+                                         "    if (!out) return 1;\n"
+                                         "    for (int i = 1; i < argc; ++i) fprintf(out, \"%s\\n\", argv[i]);\n"
+                                         "    return fclose(out) != 0;\n"
+                                         "}\n");
+    int built = -1;
+    test::Capture({compiler, "-o", encoder(), inWork("standin.c")}, home.environment(), &built);
+    ASSERT_EQ(built, 0);
+
+    const test::Finished finished = run(true);
+
+    ASSERT_TRUE(finished.ended);
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    // Wine's first start in a new prefix takes seconds; the stand-in's output is whole once it has six lines.
+    std::vector<std::string> arguments;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((arguments = Lines(inWork("SONG.mp3"))).size() < 6 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(arguments.size(), 6U) << "the stand-in wrote nothing at the Linux path of its output";
+    EXPECT_EQ(arguments[0], WindowsForm(inWork("SONG.WAV")));
+    EXPECT_EQ(arguments[1], WindowsForm(inWork("SONG.mp3")));
+    EXPECT_EQ(arguments[2], "-br");
+}
 
 } // namespace
 } // namespace vantrel
