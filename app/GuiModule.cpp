@@ -1,17 +1,11 @@
 #include "GuiModule.h"
 
-#include "ProgramFolder.h"
+#include <platform/ProgramFolder.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 namespace vantrel {
-
-namespace {
-
-constexpr const char* ModuleName = "vantrel-gui.so";
-
-} // namespace
 
 GuiModule::GuiModule(char* programName)
     : argv_{programName, nullptr} {}
@@ -19,19 +13,33 @@ GuiModule::GuiModule(char* programName)
 bool GuiModule::load() {
     const std::string folder = ProgramFolder();
     for (const std::string& candidate :
-         {folder + "/" + ModuleName, folder + "/../" + VANTREL_MODULE_DIR + "/" + ModuleName}) {
-        if (::access(candidate.c_str(), F_OK) != 0) {
-            continue;
+         {folder + "/" + module::FileName, folder + "/" + VANTREL_MODULE_FROM_BIN + "/" + module::FileName}) {
+        if (::access(candidate.c_str(), F_OK) == 0) {
+            return loadFrom(candidate);
         }
-        handle_ = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) {
-            error_ = "cannot load the window module: " + std::string(::dlerror());
-        }
-        return handle_ != nullptr;
     }
-    error_ = std::string("the window module ") + ModuleName + " is missing from " + folder + " and " + folder + "/../" +
-             VANTREL_MODULE_DIR;
+    error_ = std::string("the window module ") + module::FileName + " is missing from " + folder + " and " + folder +
+             "/" + VANTREL_MODULE_FROM_BIN;
     return false;
+}
+
+bool GuiModule::loadFrom(const std::string& path) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        error_ = "cannot load the window module: " + std::string(::dlerror());
+        return false;
+    }
+    const auto version = reinterpret_cast<VantrelModuleVersion>(::dlsym(handle, module::VersionEntry));
+    const int found = version == nullptr ? 0 : version();
+    if (found != module::InterfaceVersion) {
+        ::dlclose(handle);
+        error_ = "the window module " + path + " has interface version " + std::to_string(found) +
+                 ", and this program needs version " + std::to_string(module::InterfaceVersion) +
+                 ": install vantrel and its window module from one build";
+        return false;
+    }
+    handle_ = handle;
+    return true;
 }
 
 void* GuiModule::symbol(const char* name) {
@@ -57,8 +65,7 @@ void UserReporter::report(const std::string& message) {
     if (!onDesktop) {
         return;
     }
-    using ShowWarning = void (*)(int*, char**, const char*);
-    const auto show = reinterpret_cast<ShowWarning>(module_.symbol("vantrel_show_warning"));
+    const auto show = module_.entry<VantrelShowWarning>(module::ShowWarningEntry);
     if (show == nullptr) {
         lines_.report("Cannot show this in a window: " + module_.error() + ".");
         return;
@@ -80,8 +87,7 @@ std::string ModuleFileChooser::chooseFile(const std::string& title, const std::v
         if (!surroundings_.displayReachable()) {
             return withoutDialog(title, "there is no display to show the dialog on");
         }
-        using NewFileChooser = FileChooser* (*)(int*, char**);
-        const auto create = reinterpret_cast<NewFileChooser>(module_.symbol("vantrel_new_file_chooser"));
+        const auto create = module_.entry<VantrelNewFileChooser>(module::NewFileChooserEntry);
         if (create == nullptr) {
             return withoutDialog(title, module_.error());
         }

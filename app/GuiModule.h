@@ -3,21 +3,22 @@
 #include "Surroundings.h"
 
 #include <core/Services.h>
+#include <module/WindowModule.h>
 
 #include <memory>
 #include <string>
 
 namespace vantrel {
 
-// vantrel-gui.so, which holds everything that needs Qt. It is loaded only when a window or a dialog is wanted, so
-// that command-line mode with a stored encoder never loads Qt. Looked for beside the program first (the build
-// folder), then in the folder it is installed to.
+// The loader of vantrel-gui.so (see module/WindowModule.h). Looked for beside the program first (the build folder),
+// then in the folder it is installed to; a module of another interface version is refused.
 class GuiModule {
 public:
     explicit GuiModule(char* programName);
 
-    // The named entry point, the module loaded on first use; null, with error() saying why, when it cannot be had.
-    void* symbol(const char* name);
+    // The named entry point, of the type module/WindowModule.h gives it, the module loaded on first use; null, with
+    // error() saying why, when it cannot be had.
+    template <typename Entry> Entry entry(const char* name) { return reinterpret_cast<Entry>(symbol(name)); }
     const std::string& error() const { return error_; }
 
     // The arguments command-line mode gives Qt. Only the program name reaches it: the argument text is an input
@@ -26,7 +27,9 @@ public:
     char** qtArgv() { return argv_; }
 
 private:
+    void* symbol(const char* name);
     bool load();
+    bool loadFrom(const std::string& path);
 
     void* handle_ = nullptr;
     std::string error_;

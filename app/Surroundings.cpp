@@ -1,6 +1,6 @@
 #include "Surroundings.h"
 
-#include "Display.h"
+#include <platform/Display.h>
 
 #include <cctype>
 #include <unistd.h>

@@ -2,17 +2,12 @@
 // main window from the window module.
 
 #include "Arguments.h"
-#include "Display.h"
 #include "GuiModule.h"
-#include "ProgramFolder.h"
 #include "Surroundings.h"
 
-#include <core/PosixFileSystem.h>
-#include <core/PosixProcessStarter.h>
-#include <core/RegistrySettings.h>
-#include <core/StderrReporter.h>
-#include <core/WineFallback.h>
-#include <settings/RegistryStore.h>
+#include <platform/Display.h>
+#include <platform/PlatformServices.h>
+#include <platform/ProgramFolder.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +18,17 @@ namespace {
 // its output goes where ours goes, as a command-line user expects.
 class CommandLineStarter : public vantrel::ProcessStarter {
 public:
-    explicit CommandLineStarter(vantrel::Surroundings& surroundings)
-        : surroundings_(surroundings) {}
+    CommandLineStarter(vantrel::Surroundings& surroundings, vantrel::PlatformServices& platform)
+        : surroundings_(surroundings)
+        , platform_(platform) {}
 
     vantrel::LaunchResult start(const vantrel::Launch& launch) override {
-        return (surroundings_.onDesktop() ? console_ : direct_).start(launch);
+        return (surroundings_.onDesktop() ? platform_.withConsole : platform_.direct).start(launch);
     }
 
 private:
     vantrel::Surroundings& surroundings_;
-    vantrel::PosixProcessStarter console_{vantrel::ProgramFolder() + "/vantrel-console"};
-    vantrel::PosixProcessStarter direct_;
+    vantrel::PlatformServices& platform_;
 };
 
 int RunWindow(int argc, char** argv) {
@@ -44,8 +39,7 @@ int RunWindow(int argc, char** argv) {
         return 1;
     }
     vantrel::GuiModule module(argv[0]);
-    using RunWindowEntry = int (*)(int, char**);
-    const auto run = reinterpret_cast<RunWindowEntry>(module.symbol("vantrel_run_window"));
+    const auto run = module.entry<VantrelRunWindow>(vantrel::module::RunWindowEntry);
     if (run == nullptr) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", module.error().c_str());
         return 1;
@@ -55,26 +49,22 @@ int RunWindow(int argc, char** argv) {
 
 int RunCommandLine(const std::string& inputText, char* programName) {
     using namespace vantrel;
-    RegistryStore store(DefaultStorePath());
-    RegistrySettings settings(store);
+    PlatformServices platform;
     EncodingState state;
-    LoadSettings(state, settings);
+    LoadSettings(state, platform.settings);
     FillTables(state);
 
-    StderrReporter lines;
-    Surroundings surroundings(lines);
+    Surroundings surroundings(platform.lines);
     GuiModule module(programName);
-    UserReporter reporter(module, surroundings, lines);
-    if (const std::string unreadable = UnreadableSettings(settings); !unreadable.empty()) {
+    UserReporter reporter(module, surroundings, platform.lines);
+    if (const std::string unreadable = UnreadableSettings(platform.settings); !unreadable.empty()) {
         reporter.report(unreadable);
         return SettingsLockedStatus;
     }
-    PosixFileSystem files;
     ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
-    CommandLineStarter direct(surroundings);
-    PosixWineTools wine;
-    WineFallbackStarter processes(direct, wine);
-    EncoderServices services{files, chooser, settings, processes, reporter};
+    CommandLineStarter starter(surroundings, platform);
+    WineFallbackStarter processes = platform.encoderStarter(starter);
+    EncoderServices services{platform.files, chooser, platform.settings, processes, reporter};
     return DoCommandExec(state, inputText, services);
 }
 

@@ -4,12 +4,11 @@
 // started us (on descriptor N), and only then loads the window module, so that Vantrel waits for the encoder's start
 // and never for a window. Without a display or a window module, the encoder's output goes to our stderr instead.
 
-#include "ConsoleEntry.h"
 #include "EncoderOnPty.h"
 
-#include <app/Display.h>
 #include <app/GuiModule.h>
 #include <core/LaunchReport.h>
+#include <platform/Display.h>
 
 #include <cerrno>
 #include <charconv>
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
     // Qt aborts on a display that does not answer, and the encoding would go with it.
     vantrel::GuiModule module(argv[0]);
     const auto run = vantrel::ProbeDisplay().state == vantrel::DisplayAnswer::State::Reachable
-                         ? reinterpret_cast<VantrelRunConsole>(module.symbol(vantrel::console::RunConsoleEntry))
+                         ? module.entry<VantrelRunConsole>(vantrel::module::RunConsoleEntry)
                          : nullptr;
     if (run == nullptr) {
         return RunWithoutWindow(encoder);

@@ -53,59 +53,59 @@ std::string EndLine(int waitStatus) {
 
 ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::milliseconds stopGrace, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_job(std::move(job))
-    , m_notice(notice)
-    , m_stopGrace(stopGrace)
-    , m_text(KeptLines) {
+    , job_(std::move(job))
+    , notice_(notice)
+    , stopGrace_(stopGrace)
+    , text_(KeptLines) {
     setObjectName(QStringLiteral("Console"));
-    m_clock.start();
-    m_view = new QPlainTextEdit(this);
-    m_view->setObjectName(QStringLiteral("ConsoleView"));
-    m_view->setReadOnly(true);
-    m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setMaximumBlockCount(static_cast<int>(KeptLines));
-    m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_view->setAccessibleName(QStringLiteral("Encoder output"));
+    clock_.start();
+    view_ = new QPlainTextEdit(this);
+    view_->setObjectName(QStringLiteral("ConsoleView"));
+    view_->setReadOnly(true);
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setMaximumBlockCount(static_cast<int>(KeptLines));
+    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view_->setAccessibleName(QStringLiteral("Encoder output"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    const QFontMetrics metrics(m_view->font());
+    layout->addWidget(view_);
+    const QFontMetrics metrics(view_->font());
     // Room for a terminal's 80 columns beside the scroll bar.
-    resize(metrics.horizontalAdvance(QLatin1Char('x')) * 80 + m_view->verticalScrollBar()->sizeHint().width() +
-               2 * static_cast<int>(m_view->document()->documentMargin()) + 2 * m_view->frameWidth(),
+    resize(metrics.horizontalAdvance(QLatin1Char('x')) * 80 + view_->verticalScrollBar()->sizeHint().width() +
+               2 * static_cast<int>(view_->document()->documentMargin()) + 2 * view_->frameWidth(),
            metrics.lineSpacing() * 20);
     showTitle();
 
-    m_output = new QSocketNotifier(m_job.terminal, QSocketNotifier::Read, this);
-    connect(m_output, &QSocketNotifier::activated, this, &ConsoleWindow::readOutput);
-    m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_job.pid, 0));
-    if (m_pidfd >= 0) {
-        m_exit = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
-        connect(m_exit, &QSocketNotifier::activated, this, &ConsoleWindow::reapEncoder);
+    output_ = new QSocketNotifier(job_.terminal, QSocketNotifier::Read, this);
+    connect(output_, &QSocketNotifier::activated, this, &ConsoleWindow::readOutput);
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, job_.pid, 0));
+    if (pidfd_ >= 0) {
+        exit_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+        connect(exit_, &QSocketNotifier::activated, this, &ConsoleWindow::reapEncoder);
     } else {
-        m_exitPoll = new QTimer(this);
-        connect(m_exitPoll, &QTimer::timeout, this, &ConsoleWindow::reapEncoder);
-        m_exitPoll->start(ExitPollMs);
+        exitPoll_ = new QTimer(this);
+        connect(exitPoll_, &QTimer::timeout, this, &ConsoleWindow::reapEncoder);
+        exitPoll_->start(ExitPollMs);
     }
 }
 
 ConsoleWindow::~ConsoleWindow() {
     // A window torn down with its encoder still running (the session ends) takes no orphan along: the encoder gets
     // the hang-up it would get from a closing terminal, and is reaped.
-    if (!m_waitStatus) {
-        ::killpg(m_job.pid, SIGHUP);
+    if (!waitStatus_) {
+        ::killpg(job_.pid, SIGHUP);
         QElapsedTimer waited;
         waited.start();
-        while (::waitpid(m_job.pid, nullptr, WNOHANG) == 0) {
-            if (waited.elapsed() > m_stopGrace.count())
-                ::killpg(m_job.pid, SIGKILL);
+        while (::waitpid(job_.pid, nullptr, WNOHANG) == 0) {
+            if (waited.elapsed() > stopGrace_.count())
+                ::killpg(job_.pid, SIGKILL);
             ::usleep(10000);
         }
     }
-    ::close(m_job.terminal);
-    if (m_pidfd >= 0)
-        ::close(m_pidfd);
+    ::close(job_.terminal);
+    if (pidfd_ >= 0)
+        ::close(pidfd_);
 }
 
 void ConsoleWindow::showQuietly() {
@@ -117,14 +117,14 @@ void ConsoleWindow::showQuietly() {
 void ConsoleWindow::readOutput() {
     char buffer[ReadSize];
     for (;;) {
-        const ssize_t got = ::read(m_job.terminal, buffer, sizeof buffer);
+        const ssize_t got = ::read(job_.terminal, buffer, sizeof buffer);
         if (got > 0) {
-            m_text.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+            text_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
             continue;
         }
         // EIO: every program on the terminal's far end has closed it.
         if (got == 0 || (errno != EAGAIN && errno != EINTR))
-            m_output->setEnabled(false);
+            output_->setEnabled(false);
         if (got < 0 && errno == EINTR)
             continue;
         break;
@@ -133,21 +133,21 @@ void ConsoleWindow::readOutput() {
 }
 
 void ConsoleWindow::showText() {
-    const std::size_t first = m_text.takeFirstChanged();
-    const std::size_t count = m_text.lineCount();
+    const std::size_t first = text_.takeFirstChanged();
+    const std::size_t count = text_.lineCount();
     if (first >= count)
         return;
     QStringList lines;
     for (std::size_t i = first; i < count; ++i) {
-        lines << Text(m_text.line(i));
-        if (const std::optional<int> percent = LastPercent(m_text.line(i)))
-            m_percent = percent;
+        lines << Text(text_.line(i));
+        if (const std::optional<int> percent = LastPercent(text_.line(i)))
+            percent_ = percent;
     }
-    QScrollBar* scroll = m_view->verticalScrollBar();
+    QScrollBar* scroll = view_->verticalScrollBar();
     const bool atEnd = scroll->value() == scroll->maximum();
     // The view holds a block for each line before `first`: everything from the end of the one before it is
     // replaced, the line break included.
-    QTextDocument* document = m_view->document();
+    QTextDocument* document = view_->document();
     QTextCursor cursor(document);
     if (first == 0 || static_cast<int>(first) > document->blockCount()) {
         cursor.select(QTextCursor::Document);
@@ -164,67 +164,67 @@ void ConsoleWindow::showText() {
 }
 
 void ConsoleWindow::showTitle() {
-    const RunState state = m_state == State::Failed ? RunState::Failed : RunState::Running;
-    setWindowTitle(Text(ConsoleTitle(state, m_percent, m_job.outputPath, m_job.encoderName)));
+    const RunState state = state_ == State::Failed ? RunState::Failed : RunState::Running;
+    setWindowTitle(Text(ConsoleTitle(state, percent_, job_.outputPath, job_.encoderName)));
 }
 
 void ConsoleWindow::reapEncoder() {
     int status = 0;
-    const pid_t ended = ::waitpid(m_job.pid, &status, WNOHANG);
-    if (ended != m_job.pid)
+    const pid_t ended = ::waitpid(job_.pid, &status, WNOHANG);
+    if (ended != job_.pid)
         return;
-    if (m_exit)
-        m_exit->setEnabled(false);
-    if (m_exitPoll)
-        m_exitPoll->stop();
+    if (exit_)
+        exit_->setEnabled(false);
+    if (exitPoll_)
+        exitPoll_->stop();
     // Whatever the encoder wrote last is shown before its end is.
-    if (m_output->isEnabled())
+    if (output_->isEnabled())
         readOutput();
     encoderHasEnded(status);
 }
 
 void ConsoleWindow::encoderHasEnded(int waitStatus) {
-    m_waitStatus = waitStatus;
-    if (m_state == State::Stopping) {
-        m_state = State::Stopped;
+    waitStatus_ = waitStatus;
+    if (state_ == State::Stopping) {
+        state_ = State::Stopped;
     } else if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
-        m_state = State::Succeeded;
-        const QFileInfo output(Text(m_job.outputPath));
-        m_notice.show(tr("%1 is ready").arg(output.fileName()),
-                      tr("In %1, after %2").arg(output.absolutePath(), Duration(m_clock.elapsed())));
+        state_ = State::Succeeded;
+        const QFileInfo output(Text(job_.outputPath));
+        notice_.show(tr("%1 is ready").arg(output.fileName()),
+                     tr("In %1, after %2").arg(output.absolutePath(), Duration(clock_.elapsed())));
     } else {
-        m_state = State::Failed;
-        const bool lineStarted = m_text.lineCount() > 0 && !m_text.line(m_text.lineCount() - 1).empty();
-        m_text.feed((lineStarted ? "\r\n" : "") + EndLine(waitStatus));
+        state_ = State::Failed;
+        const bool lineStarted = text_.lineCount() > 0 && !text_.line(text_.lineCount() - 1).empty();
+        text_.feed((lineStarted ? "\r\n" : "") + EndLine(waitStatus));
         showText();
         showTitle();
         QApplication::alert(this);
     }
     emit encoderEnded();
-    if (m_state != State::Failed)
+    if (state_ != State::Failed)
         close();
 }
 
 void ConsoleWindow::stopEncoder() {
-    m_state = State::Stopping;
-    ::killpg(m_job.pid, SIGTERM);
-    QTimer::singleShot(m_stopGrace, this, [this] {
-        if (!m_waitStatus)
-            ::killpg(m_job.pid, SIGKILL);
+    state_ = State::Stopping;
+    ::killpg(job_.pid, SIGTERM);
+    QTimer::singleShot(stopGrace_, this, [this] {
+        if (!waitStatus_)
+            ::killpg(job_.pid, SIGKILL);
     });
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event) {
-    if (m_state != State::Running) {
-        event->setAccepted(m_state != State::Stopping);
+    if (state_ != State::Running) {
+        event->setAccepted(state_ != State::Stopping);
         return;
     }
     event->ignore();
-    const QString name = QFileInfo(Text(m_job.outputPath)).fileName();
+    const QString name = QFileInfo(Text(job_.outputPath)).fileName();
     const auto answer = QMessageBox::question(this, QStringLiteral("Vantrel"), tr("Stop encoding %1?").arg(name),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     // The encoder may have ended while the question was open; its end has decided then.
-    if (answer == QMessageBox::Yes && m_state == State::Running)
+    if (answer == QMessageBox::Yes && state_ == State::Running)
         stopEncoder();
 }
 

@@ -44,10 +44,10 @@ public:
     // Shows the window minimized and without the focus, which stays where the user has it.
     void showQuietly();
 
-    State state() const { return m_state; }
+    State state() const { return state_; }
     // The encoder's wait status once it has ended.
-    std::optional<int> waitStatus() const { return m_waitStatus; }
-    QPlainTextEdit* view() const { return m_view; }
+    std::optional<int> waitStatus() const { return waitStatus_; }
+    QPlainTextEdit* view() const { return view_; }
 
 signals:
     void encoderEnded();
@@ -63,19 +63,19 @@ private:
     void showTitle();
     void stopEncoder();
 
-    ConsoleJob m_job;
-    ReadyNotice& m_notice;
-    std::chrono::milliseconds m_stopGrace;
-    TerminalText m_text;
-    std::optional<int> m_percent;
-    State m_state = State::Running;
-    std::optional<int> m_waitStatus;
-    QElapsedTimer m_clock;
-    QPlainTextEdit* m_view = nullptr;
-    QSocketNotifier* m_output = nullptr;
-    QSocketNotifier* m_exit = nullptr; // on a pidfd where the kernel has them
-    QTimer* m_exitPoll = nullptr;      // elsewhere
-    int m_pidfd = -1;
+    ConsoleJob job_;
+    ReadyNotice& notice_;
+    std::chrono::milliseconds stopGrace_;
+    TerminalText text_;
+    std::optional<int> percent_;
+    State state_ = State::Running;
+    std::optional<int> waitStatus_;
+    QElapsedTimer clock_;
+    QPlainTextEdit* view_ = nullptr;
+    QSocketNotifier* output_ = nullptr;
+    QSocketNotifier* exit_ = nullptr; // on a pidfd where the kernel has them
+    QTimer* exitPoll_ = nullptr;      // elsewhere
+    int pidfd_ = -1;
 };
 
 } // namespace vantrel::console

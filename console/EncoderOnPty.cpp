@@ -1,6 +1,6 @@
 #include "EncoderOnPty.h"
 
-#include <core/ExecSetup.h>
+#include <platform/ExecSetup.h>
 
 #include <cerrno>
 #include <csignal>

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <settings/Registry.h>
+
 #include <string>
 #include <vector>
 
 namespace vantrel {
 
-// The platform services the encoding logic reaches through; real ones live beside the logic, fakes in the tests.
+// The platform services the encoding logic reaches through; the real ones are in platform/, fakes in the tests.
 
 struct FileFilter {
     std::string description; // "Program files (*.exe)"
@@ -29,6 +31,15 @@ public:
     // Modal; gives the chosen file's full path, or the empty text when the user cancels.
     virtual std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
                                    const std::string& fileName) = 0;
+};
+
+class SettingsReader {
+public:
+    virtual ~SettingsReader() = default;
+    virtual RegValue read(const std::string& name) = 0;
+    // The store's path once a read has given nothing because another program held the store locked past the wait;
+    // empty while no read has failed that way.
+    virtual std::string lockedStore() const { return {}; }
 };
 
 class SettingsWriter {
@@ -55,6 +66,13 @@ public:
     // Starts launch.argv[0] with launch.argv, detached, and returns as soon as the system has taken or refused the
     // program; it never waits for the encoding.
     virtual LaunchResult start(const Launch& launch) = 0;
+};
+
+// Ends the program at once: the real one ends the process; tests record the call.
+class ProgramEnd {
+public:
+    virtual ~ProgramEnd() = default;
+    virtual void end() = 0;
 };
 
 class Reporter {

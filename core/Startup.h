@@ -9,15 +9,6 @@
 
 namespace vantrel {
 
-class SettingsReader {
-public:
-    virtual ~SettingsReader() = default;
-    virtual RegValue read(const std::string& name) = 0;
-    // The store's path once a read has given nothing because another program held the store locked past the wait;
-    // empty while no read has failed that way.
-    virtual std::string lockedStore() const { return {}; }
-};
-
 // A read result as start-up uses it: as text (an integer in decimal), its last character dropped when not empty.
 std::string StartupText(const RegValue& value);
 

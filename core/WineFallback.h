@@ -19,8 +19,10 @@ enum class WindowsProgram {
     OtherMachine, // a PE program for another processor (ARM, Itanium, ...)
 };
 
-// Reads the DOS header (the first 64 bytes) and the PE header it points to; `peHeader` holds the bytes at the
-// offset the DOS header gives (at least the 4-byte signature and the 2-byte machine), or fewer when the file ends.
+inline constexpr std::size_t DosHeaderSize = 64;
+
+// Reads the DOS header (the first DosHeaderSize bytes) and the PE header it points to; `peHeader` holds the bytes at
+// the offset the DOS header gives (at least the 4-byte signature and the 2-byte machine), or fewer when the file ends.
 WindowsProgram ClassifyWindowsProgram(std::string_view dosHeader, std::string_view peHeader);
 // The offset of the PE header that a DOS header names; none when the header is too short or not "MZ".
 std::optional<std::uint32_t> PeHeaderOffset(std::string_view dosHeader);
@@ -38,17 +40,6 @@ public:
     // Whether this Wine runs 32-bit programs. Debian's launcher says "wine32 is missing" when only the 64-bit half
     // is installed; a Wine that does not say so is taken to run them.
     virtual bool runs32Bit(const std::string& wine) const = 0;
-};
-
-// The real tools. PATH is searched here rather than by exec, so that no shell and no PATH lookup ever applies to
-// the encoder itself. Wine's tools run to their end with no input; what they print is kept from the user, since a
-// refusal or a fallback below says what matters in one line.
-class PosixWineTools : public WineTools {
-public:
-    std::string findOnPath(const std::string& name) const override;
-    std::optional<std::vector<std::string>> windowsPaths(const std::vector<std::string>& paths) const override;
-    WindowsProgram inspect(const std::string& path) const override;
-    bool runs32Bit(const std::string& wine) const override;
 };
 
 // Tries the encoder as it stands first, so a system that runs Windows programs by itself (binfmt_misc) keeps doing

@@ -7,7 +7,7 @@
 #include "Progress.h"
 #include "WaveReader.h"
 
-#include <core/PosixFileSystem.h>
+#include <platform/PosixFileSystem.h>
 
 #include <charconv>
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlayWave.h"
+#include "SoundService.h"
 
 #include <chrono>
 #include <condition_variable>

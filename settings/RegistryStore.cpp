@@ -1,6 +1,5 @@
 #include "RegistryStore.h"
 
-#include "Registry.h"
 #include "Sqlite.h"
 
 #include <sqlite3.h>

@@ -7,6 +7,9 @@
 
 namespace vantrel {
 
+// The machine-wide root every caller passes; the store keeps no other.
+inline constexpr std::uint32_t HKeyLocalMachine = 0x80000002;
+
 // A key handle as the registry hands it out; 0 is no handle.
 using HKey = std::uint32_t;
 
@@ -27,6 +30,8 @@ inline constexpr RegStatus ErrorGenFailure = 31;    // anything else the databas
 inline constexpr std::uint32_t KeyQueryValue = 0x1;
 inline constexpr std::uint32_t KeySetValue = 0x2;
 inline constexpr std::uint32_t KeyCreateSubKey = 0x4;
+// Every right: what the program asks for on each key it opens.
+inline constexpr std::uint32_t KeyAccess = 0x3F;
 
 // The registry's five key and value operations over one SQLite database file.
 //

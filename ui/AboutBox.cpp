@@ -28,7 +28,7 @@ constexpr ControlPlace Places[] = {
 const QColor LinkBlue(0, 0, 255);
 
 QLabel* label(QWidget* box, std::string_view name, const QString& text, Qt::Alignment alignment) {
-    auto* control = placeControl<QLabel>(box, Places, name);
+    auto* control = PlaceControl<QLabel>(box, Places, name);
     control->setTextFormat(Qt::PlainText);
     control->setText(text);
     control->setAlignment(alignment | Qt::AlignTop);
@@ -54,7 +54,7 @@ AboutBox::AboutBox(QWidget* parent)
     setAutoFillBackground(true);
     setColour(*this, QPalette::Window, Qt::white);
 
-    auto* logo = placeControl<Picture>(this, Places, "Image1");
+    auto* logo = PlaceControl<Picture>(this, Places, "Image1");
     logo->setPicture(loadPicture(QStringLiteral("logo"), devicePixelRatioF()));
 
     label(this, "Label1", QStringLiteral("Vantrel 1.0 - (c) 2026 Orlund"), Qt::AlignHCenter);
@@ -75,7 +75,7 @@ AboutBox::AboutBox(QWidget* parent)
     // Created after Label5, so it lies above it where the two meet.
     widenToText(*address(this, "Label6", QStringLiteral("vt@orlund.example")));
 
-    auto* ok = placeControl<QPushButton>(this, Places, "Command1");
+    auto* ok = PlaceControl<QPushButton>(this, Places, "Command1");
     ok->setText(QStringLiteral("Ok"));
     ok->setAutoDefault(false);
     ok->setDefault(false);

@@ -5,24 +5,44 @@
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
+#include <QRect>
 #include <QWidget>
 
 #include <algorithm>
 #include <iterator>
+#include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace vantrel {
 
-// The row of a window's control table with this name.
-template <std::size_t Rows> const ControlPlace& placeOf(const ControlPlace (&table)[Rows], std::string_view name) {
-    return *std::find_if(std::begin(table), std::end(table),
-                         [name](const ControlPlace& place) { return name == place.name; });
+// One row of a window's control table: name, Left, Top, Width, Height, all in twips.
+struct ControlPlace {
+    const char* name;
+    int left;
+    int top;
+    int width;
+    int height;
+
+    QRect pixels() const { return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)}; }
+};
+
+// The row of a window's control table with this name; a name the table lacks is a programming error, refused with
+// std::out_of_range rather than read past the table.
+inline const ControlPlace& PlaceOf(std::span<const ControlPlace> table, std::string_view name) {
+    const auto row =
+        std::find_if(table.begin(), table.end(), [name](const ControlPlace& place) { return name == place.name; });
+    if (row == table.end()) {
+        throw std::out_of_range("no control named " + std::string(name) + " in the table");
+    }
+    return *row;
 }
 
 // Creates a control on `window` at its row of the window's control table, named after the row.
-template <typename Control, std::size_t Rows>
-Control* placeControl(QWidget* window, const ControlPlace (&table)[Rows], std::string_view name) {
-    const ControlPlace& row = placeOf(table, name);
+template <typename Control>
+Control* PlaceControl(QWidget* window, std::span<const ControlPlace> table, std::string_view name) {
+    const ControlPlace& row = PlaceOf(table, name);
     auto* control = new Control(window);
     control->setObjectName(QString::fromLatin1(row.name));
     control->setGeometry(row.pixels());

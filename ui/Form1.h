@@ -19,13 +19,6 @@ class OptionsPanel;
 class Picture;
 class SoundService;
 
-// Ends the program at once: the real one ends the process; tests record the call.
-class ProgramEnd {
-public:
-    virtual ~ProgramEnd() = default;
-    virtual void end() = 0;
-};
-
 struct Form1Services {
     FileSystem& files;
     FileChooser& chooser;
@@ -53,21 +46,21 @@ public:
     // controls first, since each shown field and its control are one value. The encoder paths live only here.
     EncodingState& state();
 
-    QLineEdit* text1() const { return m_text1; }
-    QLineEdit* text2() const { return m_text2; }
-    QRadioButton* option1() const { return m_option1; }
-    QRadioButton* option2() const { return m_option2; }
-    QPushButton* command1() const { return m_command1; }
-    QPushButton* command2() const { return m_command2; }
+    QLineEdit* text1() const { return text1_; }
+    QLineEdit* text2() const { return text2_; }
+    QRadioButton* option1() const { return option1_; }
+    QRadioButton* option2() const { return option2_; }
+    QPushButton* command1() const { return command1_; }
+    QPushButton* command2() const { return command2_; }
     Picture* picture(const char* name) const;
-    OptionsPanel& options() const { return *m_options; }
+    OptionsPanel& options() const { return *options_; }
     AboutBox* aboutBox() const;
 
     // The actions behind the controls, callable the way a click reaches them. Start asks for the encoder on this
     // thread when it must, then starts it on another one, since starting a Windows encoder runs Wine's tools for up
     // to seconds; the window goes on answering meanwhile, and further clicks on Start wait for that start's end.
     void StartEncoding();
-    bool startPending() const { return m_startPending; }
+    bool startPending() const { return startPending_; }
     void TerminateApp();
     void ChooseInputFile();
     void ChooseOutputFile();
@@ -83,19 +76,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Form1Services m_services;
-    EncodingState m_state;
-    QLineEdit* m_text1 = nullptr;
-    QLineEdit* m_text2 = nullptr;
-    QRadioButton* m_option1 = nullptr;
-    QRadioButton* m_option2 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    OptionsPanel* m_options = nullptr;
-    QPointer<AboutBox> m_about;
-    QFutureWatcher<LaunchResult> m_launching;
-    Launch m_launch;
-    bool m_startPending = false;
+    Form1Services services_;
+    EncodingState state_;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QRadioButton* option1_ = nullptr;
+    QRadioButton* option2_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    OptionsPanel* options_ = nullptr;
+    QPointer<AboutBox> about_;
+    QFutureWatcher<LaunchResult> launching_;
+    Launch launch_;
+    bool startPending_ = false;
 };
 
 } // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Twips.h"
+#include "ControlPlaces.h"
 
 #include <span>
 

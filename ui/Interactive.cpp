@@ -5,12 +5,8 @@
 #include "MessageBoxReporter.h"
 #include "QtFileChooser.h"
 
-#include <core/PosixFileSystem.h>
-#include <core/PosixProcessStarter.h>
-#include <core/RegistrySettings.h>
-#include <core/WineFallback.h>
+#include <platform/PlatformServices.h>
 #include <preview/SdlSoundService.h>
-#include <settings/RegistryStore.h>
 
 #include <QApplication>
 
@@ -24,16 +20,16 @@ namespace {
 // The file dialog and the message box open over the main window, which is made after the services it is given.
 class WindowDialogs : public FileChooser, public Reporter {
 public:
-    void setWindow(QWidget& window) { m_window = &window; }
+    void setWindow(QWidget& window) { window_ = &window; }
 
     std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
                            const std::string& fileName) override {
-        return QtFileChooser(m_window).chooseFile(title, filters, fileName);
+        return QtFileChooser(window_).chooseFile(title, filters, fileName);
     }
-    void report(const std::string& message) override { MessageBoxReporter(m_window).report(message); }
+    void report(const std::string& message) override { MessageBoxReporter(window_).report(message); }
 
 private:
-    QWidget* m_window = nullptr;
+    QWidget* window_ = nullptr;
 };
 
 // The choice is saved before the end, and nothing else is left to keep: the program ends at once, as command-line
@@ -51,18 +47,15 @@ public:
 
 int RunInteractive(int argc, char** argv) {
     const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
-    PosixFileSystem files;
+    PlatformServices platform;
     WindowDialogs dialogs;
-    RegistryStore store(DefaultStorePath());
-    RegistrySettings settings(store);
     // Each encoding gets a console window of its own, as a command-line program gets on the desktop.
-    PosixProcessStarter direct(QCoreApplication::applicationDirPath().toStdString() + "/vantrel-console");
-    PosixWineTools wine;
-    WineFallbackStarter processes(direct, wine);
+    WineFallbackStarter processes = platform.encoderStarter(platform.withConsole);
     SdlSoundService sound;
     QtProgramEnd programEnd;
 
-    Form1 form(Form1Services{files, dialogs, settings, settings, processes, dialogs, sound, programEnd});
+    Form1 form(Form1Services{platform.files, dialogs, platform.settings, platform.settings, processes, dialogs, sound,
+                             programEnd});
     dialogs.setWindow(form);
     form.Load();
     form.show();

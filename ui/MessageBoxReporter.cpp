@@ -5,10 +5,10 @@
 namespace vantrel {
 
 MessageBoxReporter::MessageBoxReporter(QWidget* parent)
-    : m_parent(parent) {}
+    : parent_(parent) {}
 
 void MessageBoxReporter::report(const std::string& message) {
-    QMessageBox::warning(m_parent, QStringLiteral("Vantrel"), QString::fromStdString(message));
+    QMessageBox::warning(parent_, QStringLiteral("Vantrel"), QString::fromStdString(message));
 }
 
 } // namespace vantrel

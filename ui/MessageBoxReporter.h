@@ -15,7 +15,7 @@ public:
     void report(const std::string& message) override;
 
 private:
-    QWidget* m_parent;
+    QWidget* parent_;
 };
 
 } // namespace vantrel

@@ -41,18 +41,18 @@ private:
     void keepOneSelected(const QItemSelection& added) {
         const QModelIndexList selected = selectionModel()->selectedIndexes();
         if (selected.size() == 1) {
-            m_selected = selected.front();
-            if (currentIndex() != m_selected)
-                selectionModel()->setCurrentIndex(m_selected, QItemSelectionModel::NoUpdate);
+            selected_ = selected.front();
+            if (currentIndex() != selected_)
+                selectionModel()->setCurrentIndex(selected_, QItemSelectionModel::NoUpdate);
             return;
         }
         // Cleared, or a second entry selected beside the first: the newly selected entry stays, else the last one.
-        const QModelIndex keep = added.isEmpty() ? QModelIndex(m_selected) : added.indexes().front();
+        const QModelIndex keep = added.isEmpty() ? QModelIndex(selected_) : added.indexes().front();
         if (keep.isValid())
             selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
     }
 
-    QPersistentModelIndex m_selected;
+    QPersistentModelIndex selected_;
 };
 
 std::int16_t selectedRow(const QListWidget& list) {
@@ -61,13 +61,13 @@ std::int16_t selectedRow(const QListWidget& list) {
 }
 
 Picture* picture(QWidget* panel, std::string_view name, const char* pictureName) {
-    auto* control = placeControl<Picture>(panel, Places, name);
+    auto* control = PlaceControl<Picture>(panel, Places, name);
     control->setPicture(loadPicture(QString::fromLatin1(pictureName), panel->devicePixelRatioF()));
     return control;
 }
 
 QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
-    auto* control = placeControl<QLabel>(panel, Places, name);
+    auto* control = PlaceControl<QLabel>(panel, Places, name);
     control->setText(QString::fromLatin1(caption));
     control->setTextFormat(Qt::PlainText);
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -78,7 +78,7 @@ QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
 // A list beside its caption. The table was drawn for a narrower dialog font: a caption that the default font makes
 // wider pushes its list to the right, so that the two keep the table's gap and never touch.
 QListWidget* list(QWidget* panel, std::string_view name, const char* accessibleName, const QLabel& caption) {
-    auto* control = placeControl<SelectionList>(panel, Places, name);
+    auto* control = PlaceControl<SelectionList>(panel, Places, name);
     control->setAccessibleName(QString::fromLatin1(accessibleName));
     control->setSelectionMode(QAbstractItemView::SingleSelection);
     control->setUniformItemSizes(true);
@@ -86,7 +86,7 @@ QListWidget* list(QWidget* panel, std::string_view name, const char* accessibleN
     control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     control->setFrameStyle(QFrame::Box | QFrame::Plain);
     control->setLineWidth(1);
-    const QRect designedCaption = placeOf(Places, caption.objectName().toStdString()).pixels();
+    const QRect designedCaption = PlaceOf(Places, caption.objectName().toStdString()).pixels();
     const int gap = control->x() - designedCaption.x() - designedCaption.width();
     control->move(std::max(control->x(), caption.geometry().right() + 1 + gap), control->y());
     return control;
@@ -125,28 +125,28 @@ OptionsPanel::OptionsPanel(QWidget* parent)
     auto* title = picture(this, "Image1", "optionstitle");
     title->setAccessibleName(QStringLiteral("Hide options"));
     picture(this, "Image2", "bottomstrip");
-    m_bitrates = list(this, "List1", "Bitrate", *label(this, "Label1", "Bitrate:"));
-    m_samplerates = list(this, "List2", "Samplerate", *label(this, "Label2", "Samplerate:"));
-    setTabOrder(m_bitrates, m_samplerates);
+    bitrates_ = list(this, "List1", "Bitrate", *label(this, "Label1", "Bitrate:"));
+    samplerates_ = list(this, "List2", "Samplerate", *label(this, "Label2", "Samplerate:"));
+    setTabOrder(bitrates_, samplerates_);
 
     connect(title, &Picture::clicked, this, &OptionsPanel::hidePanel);
 }
 
 QListWidget* OptionsPanel::bitrateList() const {
-    return m_bitrates;
+    return bitrates_;
 }
 QListWidget* OptionsPanel::samplerateList() const {
-    return m_samplerates;
+    return samplerates_;
 }
 
 void OptionsPanel::fill(const EncodingState& state) {
-    setEntries(*m_bitrates, state.BitrateEntries, state.BitrateIndex);
-    setEntries(*m_samplerates, state.SamplerateEntries, state.SamplerateIndex);
+    setEntries(*bitrates_, state.BitrateEntries, state.BitrateIndex);
+    setEntries(*samplerates_, state.SamplerateEntries, state.SamplerateIndex);
 }
 
 void OptionsPanel::readSelections(EncodingState& state) const {
-    state.BitrateIndex = selectedRow(*m_bitrates);
-    state.SamplerateIndex = selectedRow(*m_samplerates);
+    state.BitrateIndex = selectedRow(*bitrates_);
+    state.SamplerateIndex = selectedRow(*samplerates_);
 }
 
 void OptionsPanel::openBeside(const QWidget& mainWindow) {

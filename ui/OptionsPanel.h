@@ -33,8 +33,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QListWidget* m_bitrates = nullptr;
-    QListWidget* m_samplerates = nullptr;
+    QListWidget* bitrates_ = nullptr;
+    QListWidget* samplerates_ = nullptr;
 };
 
 } // namespace vantrel

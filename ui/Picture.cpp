@@ -46,19 +46,19 @@ bool Picture::acts() const {
 }
 
 void Picture::setPicture(const QPixmap& picture) {
-    m_picture = picture;
+    picture_ = picture;
     update();
 }
 
 QSize Picture::sizeHint() const {
-    return m_picture.deviceIndependentSize().toSize();
+    return picture_.deviceIndependentSize().toSize();
 }
 
 void Picture::paintEvent(QPaintEvent*) {
-    if (m_picture.isNull())
+    if (picture_.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(QPoint(0, 0), m_picture);
+    painter.drawPixmap(QPoint(0, 0), picture_);
 }
 
 QPixmap loadPicture(const QString& name, qreal devicePixelRatio) {

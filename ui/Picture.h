@@ -14,7 +14,7 @@ public:
     explicit Picture(QWidget* parent = nullptr);
 
     void setPicture(const QPixmap& picture);
-    const QPixmap& picture() const { return m_picture; }
+    const QPixmap& picture() const { return picture_; }
     // Whether a click on it does anything: something takes its clicked().
     bool acts() const;
 
@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap m_picture;
+    QPixmap picture_;
 };
 
 // The skin's pictures from the embedded resources, e.g. loadPicture("logo"); the 2x version on HiDPI screens.

@@ -8,16 +8,16 @@ PictureButton::PictureButton(QWidget* parent)
     : Picture(parent) {}
 
 void PictureButton::setLooks(const Picture& released, const Picture& pressed) {
-    m_released = &released;
-    m_pressed = &pressed;
+    released_ = &released;
+    pressed_ = &pressed;
 }
 
 void PictureButton::showReleasedLook() {
-    setPicture(m_released->picture());
+    setPicture(released_->picture());
 }
 
 void PictureButton::mousePressEvent(QMouseEvent* event) {
-    setPicture(m_pressed->picture());
+    setPicture(pressed_->picture());
     if (event->button() == Qt::LeftButton)
         Picture::mousePressEvent(event);
     else

@@ -20,8 +20,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    const Picture* m_released = nullptr;
-    const Picture* m_pressed = nullptr;
+    const Picture* released_ = nullptr;
+    const Picture* pressed_ = nullptr;
 };
 
 } // namespace vantrel

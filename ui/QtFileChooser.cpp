@@ -63,7 +63,7 @@ void fitColumnsWhenListed(QFileDialog& dialog, const std::shared_ptr<QSize>& giv
 } // namespace
 
 QtFileChooser::QtFileChooser(QWidget* parent)
-    : m_parent(parent) {}
+    : parent_(parent) {}
 
 std::string QtFileChooser::chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
                                       const std::string& fileName) {
@@ -76,7 +76,7 @@ std::string QtFileChooser::chooseFile(const std::string& title, const std::vecto
         nameFilters << shown.back() + QStringLiteral(" (*)");
     }
 
-    QFileDialog dialog(m_parent, QString::fromStdString(title));
+    QFileDialog dialog(parent_, QString::fromStdString(title));
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -113,13 +113,13 @@ FileEntryProxy::FileEntryProxy(QObject* parent)
     : QSortFilterProxyModel(parent)
     // Qt's collator for the C locale compares code points alone, with no number order; names sort by English rules
     // there, as a file manager sorts them in any locale.
-    , m_names(QLocale::system().language() == QLocale::C ? QLocale(QLocale::English) : QLocale::system()) {
-    m_names.setNumericMode(true);
-    m_names.setCaseSensitivity(Qt::CaseInsensitive);
+    , names_(QLocale::system().language() == QLocale::C ? QLocale(QLocale::English) : QLocale::system()) {
+    names_.setNumericMode(true);
+    names_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void FileEntryProxy::setPattern(const std::string& pattern) {
-    m_pattern = pattern;
+    pattern_ = pattern;
     invalidateFilter();
 }
 
@@ -130,7 +130,7 @@ bool FileEntryProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
     const QFileInfo info = files->fileInfo(files->index(sourceRow, 0, sourceParent));
     if (info.isDir())
         return true;
-    return listedUnder(m_pattern, QFile::encodeName(info.fileName()).toStdString(), info.isExecutable());
+    return listedUnder(pattern_, QFile::encodeName(info.fileName()).toStdString(), info.isExecutable());
 }
 
 bool FileEntryProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
@@ -148,7 +148,7 @@ bool FileEntryProxy::lessThan(const QModelIndex& left, const QModelIndex& right)
         order = a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
         break;
     case 2:
-        order = m_names.compare(files->type(left), files->type(right));
+        order = names_.compare(files->type(left), files->type(right));
         break;
     case 3:
         order = a.lastModified() < b.lastModified() ? -1 : (a.lastModified() > b.lastModified() ? 1 : 0);
@@ -156,7 +156,7 @@ bool FileEntryProxy::lessThan(const QModelIndex& left, const QModelIndex& right)
     default:
         break;
     }
-    return (order != 0 ? order : m_names.compare(a.fileName(), b.fileName())) < 0;
+    return (order != 0 ? order : names_.compare(a.fileName(), b.fileName())) < 0;
 }
 
 } // namespace vantrel

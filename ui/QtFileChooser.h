@@ -27,7 +27,7 @@ public:
                            const std::string& fileName) override;
 
 private:
-    QWidget* m_parent;
+    QWidget* parent_;
 };
 
 // Lists the folders and the files of one filter entry in the dialog, matched by FileNameFilter's rules in place of
@@ -46,8 +46,8 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
-    std::string m_pattern = "*";
-    QCollator m_names;
+    std::string pattern_ = "*";
+    QCollator names_;
 };
 
 } // namespace vantrel

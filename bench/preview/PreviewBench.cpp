@@ -2,7 +2,7 @@
 //   preview-bench tone FILE SECONDS   writes a 44.1 kHz stereo 16-bit tone to play
 //   preview-bench latency FILE RUNS   time from a play request to the first sound at the sink, beside paplay
 //   preview-bench memory FILE         plays FILE to its end through PlayWave and prints the peak resident size
-#include <core/PosixFileSystem.h>
+#include <platform/PlatformServices.h>
 #include <preview/PlayWave.h>
 #include <preview/SdlSoundService.h>
 
@@ -204,10 +204,10 @@ int latency(const std::string& path, int runs) {
 }
 
 int memory(const std::string& path) {
-    const vantrel::PosixFileSystem files;
+    vantrel::PlatformServices platform;
     vantrel::SdlSoundService sound;
     const auto start = Clock::now();
-    vantrel::PlayWave(path, 1, files, sound);
+    vantrel::PlayWave(path, 1, platform.files, sound);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

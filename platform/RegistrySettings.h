@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Services.h"
-#include "Startup.h"
+#include <core/Services.h>
+#include <core/Startup.h>
 
 namespace vantrel {
 

@@ -1,14 +1,16 @@
-// The entry points of vantrel-gui.so, which the program loads only when it needs a window or a dialog, so that
-// command-line mode starts without Qt.
+// The entry points of vantrel-gui.so, as module/WindowModule.h declares them. They are the only symbols the module
+// exports.
 
 #include "GuiApplication.h"
 #include "Interactive.h"
 #include "MessageBoxReporter.h"
 #include "QtFileChooser.h"
 
-#include <console/ConsoleEntry.h>
 #include <console/ConsoleWindow.h>
 #include <console/ReadyNotice.h>
+#include <module/WindowModule.h>
+
+#include <type_traits>
 
 #define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -22,24 +24,25 @@ void MakeCommandLineApplication(int* argc, char** argv) {
 
 } // namespace
 
+VANTREL_EXPORT int vantrel_module_version() {
+    return vantrel::module::InterfaceVersion;
+}
+
 VANTREL_EXPORT int vantrel_run_window(int argc, char** argv) {
     return vantrel::RunInteractive(argc, argv);
 }
 
-// The locate dialog of command-line mode.
 VANTREL_EXPORT vantrel::FileChooser* vantrel_new_file_chooser(int* argc, char** argv) {
     MakeCommandLineApplication(argc, argv);
     return new vantrel::QtFileChooser;
 }
 
-// A refusal of command-line mode in a warning box titled "Vantrel", for the user who started it from a file manager
-// and reads no terminal; returns when the box is closed.
+// For the user who started command-line mode from a file manager and reads no terminal.
 VANTREL_EXPORT void vantrel_show_warning(int* argc, char** argv, const char* message) {
     MakeCommandLineApplication(argc, argv);
     vantrel::MessageBoxReporter().report(message);
 }
 
-// The window of one encoder run, for vantrel-console once it has started the encoder.
 VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
     const std::unique_ptr<QApplication> application = vantrel::makeApplication(*argc, argv);
     vantrel::console::DesktopNotice notice;
@@ -48,3 +51,10 @@ VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelCons
     QApplication::exec();
     return window.waitStatus().value_or(0);
 }
+
+// Each definition must keep the type the loaders cast its symbol to.
+static_assert(std::is_same_v<decltype(&vantrel_module_version), VantrelModuleVersion>);
+static_assert(std::is_same_v<decltype(&vantrel_run_window), VantrelRunWindow>);
+static_assert(std::is_same_v<decltype(&vantrel_new_file_chooser), VantrelNewFileChooser>);
+static_assert(std::is_same_v<decltype(&vantrel_show_warning), VantrelShowWarning>);
+static_assert(std::is_same_v<decltype(&vantrel_run_console), VantrelRunConsole>);

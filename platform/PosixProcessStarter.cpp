@@ -1,7 +1,7 @@
 #include "PosixProcessStarter.h"
 
 #include "ExecSetup.h"
-#include "LaunchReport.h"
+#include <core/LaunchReport.h>
 
 #include <cerrno>
 #include <csignal>
