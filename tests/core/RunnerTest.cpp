@@ -1,4 +1,4 @@
-#include "FakeServices.h"
+#include <FakeServices.h>
 
 #include <RowName.h>
 

@@ -1,6 +1,6 @@
-#include "EncoderRecords.h"
+#include <EncoderRecords.h>
 
-#include <core/WineFallback.h>
+#include <platform/PosixWineTools.h>
 
 #include <RowName.h>
 #include <WindowsPrograms.h>

@@ -1,5 +1,7 @@
 #include "CliRun.h"
 
+#include <Processes.h>
+
 #include <settings/RegistryStore.h>
 
 #include <cstdlib>
@@ -35,22 +37,6 @@ bool IsPrivate(const std::string& entry) {
     return false;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environment, const std::string& out,
             const std::string& err, const std::string& folder = {}) {
     posix_spawn_file_actions_t actions;
@@ -61,8 +47,8 @@ pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environ
     if (!folder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     }
-    std::vector<char*> argv = Pointers(arguments);
-    std::vector<char*> envp = Pointers(environment);
+    std::vector<char*> argv = ExecVector(arguments);
+    std::vector<char*> envp = ExecVector(environment);
     pid_t pid = -1;
     const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -103,23 +89,6 @@ std::string ReadTerminal(int master) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     return text;
-}
-
-Finished WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    Finished finished;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            finished.ended = true;
-            finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return finished;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return finished;
 }
 
 } // namespace
@@ -182,7 +151,7 @@ ProgramRun::~ProgramRun() {
 bool ProgramRun::ended() {
     int status = 0;
     if (status_ < 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        status_ = ExitCode(status);
     }
     return status_ >= 0;
 }
@@ -224,11 +193,12 @@ std::string Capture(const std::vector<std::string>& command, const std::vector<s
         throw std::runtime_error("cannot make a temporary file");
     }
     ::close(fd);
-    const Finished finished = WaitFor(Spawn(command, environment, pattern, "/dev/null"), std::chrono::seconds(10));
+    const std::optional<int> ended =
+        WaitForEnd(Spawn(command, environment, pattern, "/dev/null"), std::chrono::seconds(10));
     const std::string output = ReadAll(pattern);
     ::unlink(pattern);
     if (status != nullptr) {
-        *status = finished.status;
+        *status = ended.value_or(-1);
     }
     return output;
 }

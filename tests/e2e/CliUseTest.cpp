@@ -3,7 +3,7 @@
 // or nowhere. Each row checks the exit status, the lines on stderr, the windows that came up and what the settings
 // hold afterwards. The locate dialog and the message boxes are answered by key, as a user would.
 #include "CliRun.h"
-#include "encode_support.h"
+#include "EncodeSupport.h"
 
 #include <EncoderRecords.h>
 #include <RowName.h>

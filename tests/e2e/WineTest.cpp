@@ -3,7 +3,7 @@
 #include <EncoderRecords.h>
 #include <RowName.h>
 #include <WindowsPrograms.h>
-#include <core/WineFallback.h>
+#include <platform/PosixWineTools.h>
 
 #include <gtest/gtest.h>
 

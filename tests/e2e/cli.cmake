@@ -1,19 +1,17 @@
 # Command-line mode of the real program, with private settings and the fake encoder of tests/core.
 add_library(vantrel_e2e_cli_run STATIC ${CMAKE_CURRENT_LIST_DIR}/CliRun.cpp)
-target_link_libraries(vantrel_e2e_cli_run PUBLIC vantrel_settings vantrel_test_records GTest::gtest)
+target_link_libraries(vantrel_e2e_cli_run PUBLIC vantrel_settings vantrel_test_fakes GTest::gtest)
 target_compile_definitions(vantrel_e2e_cli_run PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
 
 vantrel_e2e_tests(vantrel_e2e_cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CliTest.cpp)
 target_compile_definitions(vantrel_e2e_cli_tests PRIVATE VANTREL_VERSION="${PROJECT_VERSION}")
 
-if(TARGET vantrel-gui)
-    # Command-line mode in each setting of use. The locate dialog and the message boxes come from the window module
-    # and need an X server; one server serves the whole group. One case encodes for real with the bundled encoder.
-    add_executable(vantrel_e2e_cli_use_tests ${CMAKE_CURRENT_LIST_DIR}/CliUseTest.cpp
-                                             ${CMAKE_CURRENT_LIST_DIR}/encode_support.cpp)
-    target_link_libraries(vantrel_e2e_cli_use_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE vantrel_test_main)
-    target_compile_definitions(vantrel_e2e_cli_use_tests
-                               PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
-    add_dependencies(vantrel_e2e_cli_use_tests vantrel vantrel-gui vantrel_fake_encoder vantrel-l3enc)
-    vantrel_test(e2e.CommandLineUse TIMEOUT 300 COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_cli_use_tests>)
-endif()
+# Command-line mode in each setting of use. The locate dialog and the message boxes come from the window module
+# and need an X server; one server serves the whole group. One case encodes for real with the bundled encoder.
+add_executable(vantrel_e2e_cli_use_tests ${CMAKE_CURRENT_LIST_DIR}/CliUseTest.cpp
+                                         ${CMAKE_CURRENT_LIST_DIR}/EncodeSupport.cpp)
+target_link_libraries(vantrel_e2e_cli_use_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE vantrel_test_main)
+target_compile_definitions(vantrel_e2e_cli_use_tests
+                           PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
+add_dependencies(vantrel_e2e_cli_use_tests vantrel vantrel-gui vantrel_fake_encoder vantrel-l3enc)
+vantrel_test(e2e.CommandLineUse TIMEOUT 300 NEEDS Xvfb xdotool mpg123 COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_cli_use_tests>)

@@ -1,7 +1,7 @@
 # The bundled encoders, on their own and started by vantrel in command-line mode; the installed desktop files and
 # the Debian package.
-add_executable(vantrel_e2e_encode_tests ${CMAKE_CURRENT_LIST_DIR}/encode_test.cpp
-                                        ${CMAKE_CURRENT_LIST_DIR}/encode_support.cpp)
+add_executable(vantrel_e2e_encode_tests ${CMAKE_CURRENT_LIST_DIR}/EncodeTest.cpp
+                                        ${CMAKE_CURRENT_LIST_DIR}/EncodeSupport.cpp)
 target_link_libraries(vantrel_e2e_encode_tests PRIVATE vantrel_e2e_cli_run vantrel_test_lock PkgConfig::SNDFILE
                                                vantrel_test_main)
 target_compile_definitions(vantrel_e2e_encode_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>"
@@ -9,9 +9,14 @@ target_compile_definitions(vantrel_e2e_encode_tests PRIVATE VANTREL_L3ENC="$<TAR
 add_dependencies(vantrel_e2e_encode_tests vantrel vantrel-l3enc vantrel-tompg)
 gtest_discover_tests(vantrel_e2e_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
-vantrel_test(e2e.EncoderInterrupted TIMEOUT 90
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode_interrupted.sh $<TARGET_FILE:vantrel-l3enc>)
+vantrel_test(e2e.EncoderInterrupted TIMEOUT 90 NEEDS sox
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode-interrupted.sh $<TARGET_FILE:vantrel-l3enc>)
 
 # Installs the whole build tree and packages it: every target must be built, as scripts/test does.
-vantrel_test(e2e.InstallAndDebianPackage TIMEOUT 300
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode_install.sh ${PROJECT_BINARY_DIR})
+vantrel_test(e2e.InstallAndDebianPackage TIMEOUT 300 NEEDS desktop-file-validate appstreamcli groff file
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode-install.sh ${PROJECT_BINARY_DIR})
+
+# The window module found from an installed program in another layout, on a private X server.
+vantrel_test(e2e.InstallLayout TIMEOUT 600 NEEDS Xvfb cc
+             COMMAND ${VANTREL_WITH_XVFB} bash ${CMAKE_CURRENT_LIST_DIR}/install-layout.sh ${PROJECT_SOURCE_DIR}
+                     ${PROJECT_BINARY_DIR} $<IF:$<BOOL:${VANTREL_SANITIZE}>,ON,OFF>)

@@ -1,6 +1,6 @@
 #include "SoundFiles.h"
 
-#include <core/PosixFileSystem.h>
+#include <platform/PosixFileSystem.h>
 #include <preview/PlayWave.h>
 #include <preview/SdlSoundService.h>
 

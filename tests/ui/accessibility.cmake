@@ -1,3 +1,3 @@
 # What an assistive tool finds in the three windows through Qt's accessibility interfaces.
-vantrel_widget_test(accessibility_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_test.cpp
-                    ${CMAKE_CURRENT_LIST_DIR}/form1_fixture.h)
+vantrel_widget_test(AccessibilityTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/AccessibilityTest.cpp
+                    ${CMAKE_CURRENT_LIST_DIR}/Form1Fixture.h)

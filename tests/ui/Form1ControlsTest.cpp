@@ -1,8 +1,9 @@
 // The main window as built: its controls, their places, stacking and focus, and the encoder choice at start-up.
 
-#include "form1_fixture.h"
+#include "Form1Fixture.h"
 
 #include <core/Tables.h>
+#include <ui/ControlPlaces.h>
 #include <ui/Picture.h>
 
 #include <QApplication>
@@ -96,7 +97,7 @@ private slots:
         font.setPointSize(pointSize);
         QApplication::setFont(font);
         const auto restore = qScopeGuard([] { QApplication::setFont(SmallFont()); });
-        m_fixture = std::make_unique<Form1Fixture>();
+        fixture_ = std::make_unique<Form1Fixture>();
         const QRect option1 = form().option1()->geometry();
         const QRect option2 = form().option2()->geometry();
 
@@ -120,7 +121,7 @@ private slots:
     }
 
     void window() {
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QCOMPARE(form().windowTitle(), QStringLiteral("Vantrel"));
         QCOMPARE(form().windowType(), Qt::Window);
         QVERIFY(form().windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -179,7 +180,7 @@ private slots:
         QFETCH(QStringList, tabStops);
         if (!storedEncoder.isEmpty())
             fakes().settings.stored["DefaultEncoder"] = Stored(storedEncoder.toStdString());
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QVERIFY(QTest::qWaitForWindowActive(&form()));
         QCOMPARE(QApplication::focusWidget(), form().text1());
         QStringList visited;
@@ -191,7 +192,7 @@ private slots:
     }
 
     void arrowsMoveTheEncoderChoice() {
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         form().option1()->setFocus();
         QTest::keyClick(form().option1(), Qt::Key_Right);
         QVERIFY(form().option2()->isChecked());
@@ -213,12 +214,12 @@ private slots:
     void enterAndEscapeDoNothing() {
         QFETCH(QString, focus);
         QFETCH(int, key);
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         auto* control = form().findChild<QWidget*>(focus);
         control->setFocus();
         QTest::keyClick(control, Qt::Key(key));
         QVERIFY(fakes().chooser.calls.empty());
-        QCOMPARE(m_fixture->programEnd.ends, 0);
+        QCOMPARE(fixture_->programEnd.ends, 0);
         QVERIFY(form().isVisible());
     }
 
@@ -247,14 +248,21 @@ private slots:
     // Another copy holding the settings past the wait: said at start-up, and the window goes on with its defaults.
     void lockedSettingsAreReportedAndTheDefaultsKept() {
         fakes().settings.locked = "/home/u/.config/vantrel/registry.sqlite3";
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QCOMPARE(fakes().reporter.lines,
                  std::vector<std::string>{"Cannot read the settings: they are locked by another Vantrel "
                                           "(/home/u/.config/vantrel/registry.sqlite3)."});
         QVERIFY(form().option1()->isChecked());
         QCOMPARE(form().state().BitrateIndex, DefaultBitrateIndex);
     }
+
+    // A misspelt name in a window's code must stop it plainly, not place a control from whatever lies past the table.
+    void controlTableRefusesAnUnknownName() {
+        constexpr ControlPlace Table[] = {{"Text1", 960, 2040, 4335, 285}};
+        QCOMPARE(PlaceOf(Table, "Text1").pixels(), QRect(64, 136, 289, 19));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, PlaceOf(Table, "Text9"));
+    }
 };
 
 VANTREL_QTEST_MAIN(Form1ControlsTest)
-#include "form1_controls_test.moc"
+#include "Form1ControlsTest.moc"

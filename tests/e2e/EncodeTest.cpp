@@ -1,7 +1,8 @@
 #include "CliRun.h"
-#include "encode_support.h"
+#include "EncodeSupport.h"
 
 #include <HeldLock.h>
+#include <Processes.h>
 #include <RowName.h>
 #include <core/Startup.h>
 #include <settings/Registry.h>
@@ -57,6 +58,7 @@ struct StoredEncoder {
 class CommandLineEncoding : public EncodeFixture, public testing::TestWithParam<StoredEncoder> {};
 
 TEST_P(CommandLineEncoding, WaveBecomesAnMp3ThatDecodesToTheSameLength) {
+    VANTREL_SKIP_WITHOUT("mpg123");
     const StoredEncoder& row = GetParam();
     home.store(row.pathValue, row.encoder);
     if (row.defaultEncoder) {
@@ -145,6 +147,7 @@ struct Conversion {
 class EncoderConversion : public EncodeFixture, public testing::TestWithParam<Conversion> {};
 
 TEST_P(EncoderConversion, WritesTheFittedRatesAndSaysWhy) {
+    VANTREL_SKIP_WITHOUT("mpg123");
     const Conversion& row = GetParam();
     const std::string input = inWork("in.wav");
     const std::string output = inWork("out.mp3");
@@ -280,6 +283,7 @@ void PrintTo(const Encoding& row, std::ostream* out) {
 class EncodedAudio : public EncodeFixture, public testing::TestWithParam<Encoding> {};
 
 TEST_P(EncodedAudio, DecodesToTheInputsToneAtItsLevelAndLength) {
+    VANTREL_SKIP_WITHOUT("mpg123");
     const Encoding& row = GetParam();
     std::string input = inWork("in.wav");
     std::string output = inWork("out.mp3");
@@ -343,7 +347,7 @@ TEST_P(EncodedAudio, DecodesToTheInputsToneAtItsLevelAndLength) {
     EXPECT_NEAR(decoded.rmsDb, level, 1.0) << "dB below full scale";
     EXPECT_NEAR(decoded.mean, 0, 0.002) << "a DC offset";
     EXPECT_GT(decoded.toneShare, 0.8) << "not the input's tone";
-    EXPECT_EQ(test::ReadFile(output).find("vantrel-"), std::string::npos) << "the encoder's own words are in the MP3";
+    EXPECT_EQ(test::ReadAll(output).find("vantrel-"), std::string::npos) << "the encoder's own words are in the MP3";
     EXPECT_EQ(CountStartingWith(fs::path(output).parent_path().string(), "."), 0) << "a temporary file was left behind";
     if (row.setting == Setting::ReplacesOutput) {
         EXPECT_EQ(ModeOf(output), 0640U);
@@ -400,6 +404,7 @@ INSTANTIATE_TEST_SUITE_P(EveryRate, EncodedAudio, testing::ValuesIn(EveryRateRow
 
 // Float input comes to the full scale of integer input: a float tone and its 16-bit twin decode alike.
 TEST(FloatInput, DecodesToTheLevelOfItsSixteenBitTwin) {
+    VANTREL_SKIP_WITHOUT("mpg123");
     test::CliHome home;
     std::vector<double> levels;
     for (const int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, WaveFloat, WaveDouble}) {
@@ -505,7 +510,7 @@ TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
         GTEST_SKIP() << "cannot make the output's " << row.name << " here";
     }
     const Entry outputBefore = EntryAt(resolved("OUT"));
-    const std::string inputBefore = test::ReadFile(inWork("in.wav"));
+    const std::string inputBefore = test::ReadAll(inWork("in.wav"));
 
     const test::EncoderExit exit = RunEncoder(row.program, arguments);
 
@@ -513,7 +518,7 @@ TEST_P(EncoderRefusal, FailsInOneLineAndWritesNothing) {
     EXPECT_EQ(LineCount(exit.errors), 1) << exit.errors;
     EXPECT_NE(exit.errors.find(row.says), std::string::npos) << exit.errors;
     EXPECT_EQ(EntryAt(resolved("OUT")), outputBefore);
-    EXPECT_EQ(test::ReadFile(inWork("in.wav")), inputBefore);
+    EXPECT_EQ(test::ReadAll(inWork("in.wav")), inputBefore);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(CountStartingWith(home.work(), "."), 0) << "a temporary file was left behind";
 }

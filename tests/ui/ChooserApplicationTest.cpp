@@ -11,7 +11,7 @@ class ChooserApplicationTest : public QObject {
     Q_OBJECT
 public:
     explicit ChooserApplicationTest(QByteArray platformAtStart)
-        : m_platformAtStart(std::move(platformAtStart)) {}
+        : platformAtStart_(std::move(platformAtStart)) {}
 
 private slots:
     void keepsThePlatformTheUserChose();
@@ -22,12 +22,12 @@ private slots:
     void cleanup();
 
 private:
-    QByteArray m_platformAtStart;
+    QByteArray platformAtStart_;
 };
 
 // ctest runs this under the offscreen platform, chosen the way a user chooses one.
 void ChooserApplicationTest::keepsThePlatformTheUserChose() {
-    QCOMPARE(m_platformAtStart, QByteArray("offscreen"));
+    QCOMPARE(platformAtStart_, QByteArray("offscreen"));
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
 }
@@ -70,7 +70,7 @@ void ChooserApplicationTest::prefersXcbWhenNoPlatformIsChosen() {
 }
 
 void ChooserApplicationTest::cleanup() {
-    qputenv("QT_QPA_PLATFORM", m_platformAtStart);
+    qputenv("QT_QPA_PLATFORM", platformAtStart_);
 }
 
 // The application object is the one under test, so it is made here rather than by VANTREL_QTEST_MAIN.
@@ -84,4 +84,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "chooser_application_test.moc"
+#include "ChooserApplicationTest.moc"

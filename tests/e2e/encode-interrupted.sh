@@ -2,7 +2,7 @@
 # An encoder stopped by SIGTERM, SIGINT or SIGHUP in the middle of a run leaves neither a file under the output's name
 # nor its temporary file. The input is a pipe that we fill only in part, so the run is surely in the middle when the
 # signal comes, however fast the encoder is.
-# Usage: encode_interrupted.sh ENCODER (vantrel-l3enc)
+# Usage: encode-interrupted.sh ENCODER (vantrel-l3enc)
 set -euo pipefail
 encoder=$1
 work=$(mktemp -d)

@@ -1,7 +1,7 @@
 // The main window on a real X server, driven by real pointer events: what the offscreen platform cannot show.
 // Runs under tests/with-xvfb; no window manager runs there, so the server places windows exactly as asked.
 
-#include "form1_fixture.h"
+#include "Form1Fixture.h"
 
 #include <ui/OptionsPanel.h>
 #include <ui/Picture.h>
@@ -82,15 +82,15 @@ private slots:
     }
 
     void placeAndSizeOnTheServer() {
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QTRY_COMPARE(ServerGeometry(form().winId()), QRect(70, 94, 424, 431));
     }
 
     void closeRequestEndsTheProgram() {
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         RequestClose(form().winId());
-        QTRY_COMPARE(m_fixture->programEnd.ends, 1);
-        QCOMPARE(m_fixture->fakes.settings.writes,
+        QTRY_COMPARE(fixture_->programEnd.ends, 1);
+        QCOMPARE(fixture_->fakes.settings.writes,
                  (std::vector<std::pair<std::string, std::string>>{{"DefaultEncoder", "L3ENC"}}));
     }
 
@@ -105,7 +105,7 @@ private slots:
     void dragWithThePointer() {
         QFETCH(QList<QPoint>, moves);
         QFETCH(QPoint, place);
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QTRY_COMPARE(ServerGeometry(form().winId()).topLeft(), QPoint(70, 94));
         form().options().openBeside(form());
         QVERIFY(QTest::qWaitForWindowExposed(&form().options()));
@@ -130,8 +130,8 @@ private slots:
 
     void releaseOffThePicture() {
         QFETCH(QString, button);
-        m_fixture->installEncoders();
-        QVERIFY(m_fixture->open());
+        fixture_->installEncoders();
+        QVERIFY(fixture_->open());
         Picture* start = form().picture("Image15");
         const qint64 released = form().picture("Image12")->picture().cacheKey();
         const qint64 pressed = form().picture("Image13")->picture().cacheKey();
@@ -143,9 +143,9 @@ private slots:
         QTRY_COMPARE(start->picture().cacheKey(), released);
 
         QCOMPARE(clicks.count(), 0);
-        QVERIFY(m_fixture->fakes.processes.started.empty());
+        QVERIFY(fixture_->fakes.processes.started.empty());
     }
 };
 
 VANTREL_QTEST_MAIN(Form1OnXTest)
-#include "form1_xvfb_test.moc"
+#include "Form1XvfbTest.moc"

@@ -92,14 +92,14 @@ int TemporaryOutputs(const test::TempDir& dir) {
 class ConsoleWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempDir> m_dir;
-    RecordedNotice m_notice;
-    std::unique_ptr<ConsoleWindow> m_window;
-    pid_t m_pid = -1;
+    std::unique_ptr<test::TempDir> dir_;
+    RecordedNotice notice_;
+    std::unique_ptr<ConsoleWindow> window_;
+    pid_t pid_ = -1;
 
-    std::string hold() const { return m_dir->path("hold"); }
-    std::string signalsFile() const { return m_dir->path("signals"); }
-    std::string output() const { return m_dir->path("SONG.mp3"); }
+    std::string hold() const { return dir_->path("hold"); }
+    std::string signalsFile() const { return dir_->path("signals"); }
+    std::string output() const { return dir_->path("SONG.mp3"); }
 
     // Starts the fake encoder with these settings (FAKE_... variables) and a window over it.
     void start(const std::vector<std::pair<const char*, std::string>>& settings,
@@ -110,43 +110,43 @@ class ConsoleWindowTest : public QObject {
         for (const auto& setting : settings)
             ::unsetenv(setting.first);
         QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
-        m_pid = encoder.pid;
-        m_window = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()},
-                                                   m_notice, grace);
-        m_window->show();
+        pid_ = encoder.pid;
+        window_ = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()}, notice_,
+                                                  grace);
+        window_->show();
     }
 
     QString lastLine(int fromEnd = 0) const {
-        const QStringList lines = m_window->view()->toPlainText().split(QLatin1Char('\n'));
+        const QStringList lines = window_->view()->toPlainText().split(QLatin1Char('\n'));
         return lines.value(lines.size() - 1 - fromEnd);
     }
 
 private slots:
     void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_notice = {};
+        dir_ = std::make_unique<test::TempDir>();
+        notice_ = {};
     }
 
     void cleanup() {
         std::ofstream(hold()).put('\n');
-        m_window.reset();
-        m_dir.reset();
+        window_.reset();
+        dir_.reset();
     }
 
     void titleFollowsTheProgressAndSuccessCloses() {
         start({{"FAKE_HOLD", hold()}});
-        QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
         QCOMPARE(lastLine(), QStringLiteral("fake: 42% "));
-        QCOMPARE(m_window->state(), ConsoleWindow::State::Running);
+        QCOMPARE(window_->state(), ConsoleWindow::State::Running);
 
         std::ofstream(hold()).put('\n');
 
-        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Succeeded);
-        QVERIFY(!m_window->isVisible());
-        QCOMPARE(m_notice.summaries, QStringList{QStringLiteral("SONG.mp3 is ready")});
-        const QString folder = QString::fromStdString(m_dir->path());
-        QVERIFY2(m_notice.bodies.value(0).startsWith(QStringLiteral("In %1, after ").arg(folder)),
-                 qPrintable(m_notice.bodies.value(0)));
+        QTRY_COMPARE(window_->state(), ConsoleWindow::State::Succeeded);
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(notice_.summaries, QStringList{QStringLiteral("SONG.mp3 is ready")});
+        const QString folder = QString::fromStdString(dir_->path());
+        QVERIFY2(notice_.bodies.value(0).startsWith(QStringLiteral("In %1, after ").arg(folder)),
+                 qPrintable(notice_.bodies.value(0)));
     }
 
     void failureStaysWithTheStatus_data() {
@@ -160,21 +160,21 @@ private slots:
         QFETCH(bool, killed);
         QFETCH(QString, line);
         start({{"FAKE_STATUS", "3"}, {"FAKE_HOLD", hold()}});
-        QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
 
         if (killed)
-            ::kill(m_pid, SIGKILL);
+            ::kill(pid_, SIGKILL);
         else
             std::ofstream(hold()).put('\n');
 
-        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Failed);
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("Failed: SONG.mp3 - L3ENC"));
+        QTRY_COMPARE(window_->state(), ConsoleWindow::State::Failed);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Failed: SONG.mp3 - L3ENC"));
         QCOMPARE(lastLine(), line);
         QCOMPARE(lastLine(1), killed ? QStringLiteral("fake: 42% ") : QStringLiteral("fake: 100% "));
-        QVERIFY(m_window->isVisible());
-        QVERIFY(m_notice.summaries.isEmpty());
-        m_window->close();
-        QVERIFY(!m_window->isVisible());
+        QVERIFY(window_->isVisible());
+        QVERIFY(notice_.summaries.isEmpty());
+        window_->close();
+        QVERIFY(!window_->isVisible());
     }
 
     void closingWhileItRunsAsks_data() {
@@ -193,24 +193,24 @@ private slots:
         if (stubborn)
             settings.emplace_back("FAKE_STUBBORN", "1");
         start(settings, std::chrono::milliseconds(300));
-        QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
         QString asked;
         AnswerQuestion(answer, &asked);
 
-        m_window->close();
+        window_->close();
 
         QCOMPARE(asked, QStringLiteral("Stop encoding SONG.mp3?"));
         if (answer == QMessageBox::No) {
-            QVERIFY(m_window->isVisible());
-            QCOMPARE(m_window->state(), ConsoleWindow::State::Running);
+            QVERIFY(window_->isVisible());
+            QCOMPARE(window_->state(), ConsoleWindow::State::Running);
             QVERIFY(!Exists(signalsFile()));
             return;
         }
-        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Stopped);
-        QVERIFY(!m_window->isVisible());
-        QVERIFY(m_notice.summaries.isEmpty());
+        QTRY_COMPARE(window_->state(), ConsoleWindow::State::Stopped);
+        QVERIFY(!window_->isVisible());
+        QVERIFY(notice_.summaries.isEmpty());
         QVERIFY(Contents(signalsFile()).startsWith(QStringLiteral("TERM")));
-        const int status = *m_window->waitStatus();
+        const int status = *window_->waitStatus();
         QVERIFY(WIFSIGNALED(status) || WIFEXITED(status));
         if (stubborn)
             QCOMPARE(WTERMSIG(status), SIGKILL);
@@ -219,27 +219,27 @@ private slots:
     // The real bundled encoder, kept in the middle of its run by an input FIFO fed only in part: stopping it from
     // the window leaves neither its output nor its hidden temporary file.
     void stoppingABundledEncoderLeavesNothingBehind() {
-        const std::string input = m_dir->path("in.wav");
+        const std::string input = dir_->path("in.wav");
         QVERIFY(::mkfifo(input.c_str(), 0600) == 0);
         const EncoderOnPty encoder = StartOnPty({VANTREL_L3ENC, input, output(), "-br", "128000", "-sr", "44100"});
         QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
-        m_pid = encoder.pid;
-        m_window = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()},
-                                                   m_notice, std::chrono::seconds(3));
-        m_window->show();
+        pid_ = encoder.pid;
+        window_ = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()}, notice_,
+                                                  std::chrono::seconds(3));
+        window_->show();
         const int feed = ::open(input.c_str(), O_WRONLY);
         QVERIFY(feed >= 0);
         const std::string wave = WaveHeader(44100, 2, 10) + std::string(60000, '\0');
         QCOMPARE(::write(feed, wave.data(), wave.size()), static_cast<ssize_t>(wave.size()));
-        QTRY_VERIFY(TemporaryOutputs(*m_dir) == 1);
+        QTRY_VERIFY(TemporaryOutputs(*dir_) == 1);
         QString asked;
         AnswerQuestion(QMessageBox::Yes, &asked);
 
-        m_window->close();
+        window_->close();
 
-        QTRY_COMPARE(m_window->state(), ConsoleWindow::State::Stopped);
+        QTRY_COMPARE(window_->state(), ConsoleWindow::State::Stopped);
         ::close(feed);
-        QCOMPARE(TemporaryOutputs(*m_dir), 0);
+        QCOMPARE(TemporaryOutputs(*dir_), 0);
         QVERIFY(!Exists(output()));
     }
 };
@@ -247,4 +247,4 @@ private slots:
 } // namespace vantrel::console
 
 VANTREL_QTEST_MAIN(vantrel::console::ConsoleWindowTest)
-#include "console_window_test.moc"
+#include "ConsoleWindowTest.moc"

@@ -2,6 +2,7 @@
 
 #include <core/Runner.h>
 #include <core/Startup.h>
+#include <preview/SoundService.h>
 
 #include <deque>
 #include <map>
@@ -72,6 +73,16 @@ struct FakeStarter : ProcessStarter {
 struct FakeReporter : Reporter {
     std::vector<std::string> lines;
     void report(const std::string& message) override { lines.push_back(message); }
+};
+
+struct FakeSound : SoundService {
+    std::vector<std::pair<std::string, bool>> played; // path, wait
+    void playFile(const std::string& path, bool wait) override { played.emplace_back(path, wait); }
+};
+
+struct FakeProgramEnd : ProgramEnd {
+    int ends = 0;
+    void end() override { ++ends; }
 };
 
 struct FakeServices {

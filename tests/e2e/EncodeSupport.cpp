@@ -1,6 +1,8 @@
-#include "encode_support.h"
+#include "EncodeSupport.h"
 
 #include "CliRun.h"
+
+#include <Processes.h>
 
 #include <sndfile.h>
 
@@ -58,20 +60,6 @@ bool EncoderRunsOn(const std::string& input) {
 }
 
 // The exit status, or 128 plus the signal that ended it; a run still going after a minute is killed.
-int WaitForEnd(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // The share of the signal's power at one frequency (the Goertzel algorithm's single bin).
 double ShareAt(const std::vector<double>& signal, double hertz, int samplerate) {
     double real = 0;
@@ -88,11 +76,6 @@ double ShareAt(const std::vector<double>& signal, double hertz, int samplerate) 
 }
 
 } // namespace
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 EncoderExit RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
                        const EncoderStart& start) {
@@ -129,11 +112,7 @@ EncoderExit RunEncoder(const std::string& program, const std::vector<std::string
     }
     std::vector<std::string> texts{program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecVector(texts);
     char* noEnvironment[] = {nullptr};
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
@@ -143,10 +122,10 @@ EncoderExit RunEncoder(const std::string& program, const std::vector<std::string
     }
     EncoderExit exit;
     if (error == 0) {
-        exit.status = WaitForEnd(pid);
+        exit.status = WaitForEnd(pid, std::chrono::minutes(1)).value_or(128 + SIGKILL);
     }
     ::close(capture);
-    exit.errors = ReadFile(capturePath);
+    exit.errors = ReadAll(capturePath);
     ::unlink(capturePath);
     return exit;
 }
@@ -231,7 +210,7 @@ void WriteWaveClaimingRate(const std::string& path, std::uint32_t samplerate) {
 }
 
 FrameHeader FirstFrameHeader(const std::string& path) {
-    const std::string text = ReadFile(path);
+    const std::string text = ReadAll(path);
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     std::size_t at = 0;
     if (bytes.size() >= 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {

@@ -27,33 +27,33 @@ template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std:
 class Server {
 public:
     Server()
-        : m_connection(xcb_connect(nullptr, nullptr)) {}
-    ~Server() { xcb_disconnect(m_connection); }
+        : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~Server() { xcb_disconnect(connection_); }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
+    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
 
     xcb_atom_t atom(const char* name) {
-        const auto cookie = xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
+        const auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
         return reply ? reply->atom : xcb_atom_t{};
     }
 
     // The window's top-left corner on the screen.
     QPoint place(WId window) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        const auto cookie = xcb_translate_coordinates(m_connection, xcb_window_t(window), root, 0, 0);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const auto cookie = xcb_translate_coordinates(connection_, xcb_window_t(window), root, 0, 0);
         const ReplyPtr<xcb_translate_coordinates_reply_t> reply(
-            xcb_translate_coordinates_reply(m_connection, cookie, nullptr), &std::free);
+            xcb_translate_coordinates_reply(connection_, cookie, nullptr), &std::free);
         return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
     }
 
     bool hasState(WId window, const char* state) {
         const xcb_atom_t wanted = atom(state);
         const auto cookie =
-            xcb_get_property(m_connection, 0, xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64);
-        const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr),
+            xcb_get_property(connection_, 0, xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64);
+        const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr),
                                                        &std::free);
         if (!reply || reply->format != 32)
             return false;
@@ -71,13 +71,13 @@ public:
         message.type = atom("WM_PROTOCOLS");
         message.data.data32[0] = atom("WM_DELETE_WINDOW");
         message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(m_connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+        xcb_send_event(connection_, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
+        xcb_flush(connection_);
     }
 
 private:
-    xcb_connection_t* m_connection;
+    xcb_connection_t* connection_;
 };
 
 } // namespace
@@ -85,47 +85,47 @@ private:
 class OptionsOnXTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Server> m_server;
-    std::unique_ptr<QWidget> m_main;
-    std::unique_ptr<OptionsPanel> m_panel;
+    std::unique_ptr<Server> server_;
+    std::unique_ptr<QWidget> main_;
+    std::unique_ptr<OptionsPanel> panel_;
 
     [[nodiscard]] bool openPanel() {
-        m_panel->openBeside(*m_main);
-        return QTest::qWaitForWindowExposed(m_panel.get());
+        panel_->openBeside(*main_);
+        return QTest::qWaitForWindowExposed(panel_.get());
     }
 
 private slots:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_server = std::make_unique<Server>();
-        QVERIFY(m_server->connected());
+        server_ = std::make_unique<Server>();
+        QVERIFY(server_->connected());
     }
 
     void init() {
-        m_main = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-        m_main->setFixedSize(toPixels(6360), toPixels(6465));
-        m_main->move(toPixels(1050), toPixels(1410));
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        main_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        main_->setFixedSize(toPixels(6360), toPixels(6465));
+        main_->move(toPixels(1050), toPixels(1410));
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
         EncodingState state;
         FillTables(state);
         // As the main window makes it: its own window, with the main window as its parent.
-        m_panel = std::make_unique<OptionsPanel>(m_main.get());
-        m_panel->fill(state);
+        panel_ = std::make_unique<OptionsPanel>(main_.get());
+        panel_->fill(state);
     }
     void cleanup() {
-        m_panel.reset();
-        m_main.reset();
+        panel_.reset();
+        main_.reset();
     }
 
     // A window of its own: it stays where it opened when the main window moves.
     void panelOpensOverTheTabOnTheServer() {
         QVERIFY(openPanel());
         const QPoint expected(toPixels(1050 + 6000), toPixels(1410 + 3720));
-        QTRY_COMPARE(m_server->place(m_panel->winId()), expected);
-        m_main->move(m_main->pos() + QPoint(50, 30));
-        QTRY_COMPARE(m_server->place(m_main->winId()), QPoint(toPixels(1050) + 50, toPixels(1410) + 30));
-        QCOMPARE(m_server->place(m_panel->winId()), expected);
+        QTRY_COMPARE(server_->place(panel_->winId()), expected);
+        main_->move(main_->pos() + QPoint(50, 30));
+        QTRY_COMPARE(server_->place(main_->winId()), QPoint(toPixels(1050) + 50, toPixels(1410) + 30));
+        QCOMPARE(server_->place(panel_->winId()), expected);
     }
 
     void panelStaysOffTheTaskBar_data() {
@@ -137,32 +137,32 @@ private slots:
         QFETCH(int, openings);
         for (int opening = 1; opening < openings; ++opening) {
             QVERIFY(openPanel());
-            m_panel->hidePanel();
+            panel_->hidePanel();
         }
         QVERIFY(openPanel());
-        QTRY_VERIFY(m_server->hasState(m_panel->winId(), "_NET_WM_STATE_SKIP_TASKBAR"));
+        QTRY_VERIFY(server_->hasState(panel_->winId(), "_NET_WM_STATE_SKIP_TASKBAR"));
     }
 
     void closeRequestHidesThePanel() {
         QVERIFY(openPanel());
-        m_panel->bitrateList()->setCurrentRow(9);
-        m_server->requestClose(m_panel->winId());
-        QTRY_VERIFY(m_panel->isHidden());
-        QCOMPARE(m_panel->bitrateList()->currentRow(), 9);
+        panel_->bitrateList()->setCurrentRow(9);
+        server_->requestClose(panel_->winId());
+        QTRY_VERIFY(panel_->isHidden());
+        QCOMPARE(panel_->bitrateList()->currentRow(), 9);
         QVERIFY(openPanel());
-        QCOMPARE(m_panel->bitrateList()->currentRow(), 9);
+        QCOMPARE(panel_->bitrateList()->currentRow(), 9);
     }
 
     void aboutBoxOpensAtItsPlaceOffTheTaskBar() {
         QPointer<AboutBox> box;
         AboutBox::open(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
-        QTRY_COMPARE(m_server->place(box->winId()), QPoint(toPixels(4200), toPixels(4680)));
-        QTRY_VERIFY(m_server->hasState(box->winId(), "_NET_WM_STATE_SKIP_TASKBAR"));
-        m_server->requestClose(box->winId());
+        QTRY_COMPARE(server_->place(box->winId()), QPoint(toPixels(4200), toPixels(4680)));
+        QTRY_VERIFY(server_->hasState(box->winId(), "_NET_WM_STATE_SKIP_TASKBAR"));
+        server_->requestClose(box->winId());
         QTRY_VERIFY(box.isNull());
     }
 };
 
 VANTREL_QTEST_MAIN(OptionsOnXTest)
-#include "options_x11_test.moc"
+#include "OptionsX11Test.moc"

@@ -2,7 +2,7 @@
 # The real program without arguments, under X (run through with-xvfb): its window opens at its place, the encoder
 # choice is clicked, and the Quit picture or the close mark ends the program with status 0 after saving the choice.
 # Quit ends it at once also while the preview plays a file that it cannot play in time or into a device that blocks.
-# Usage: form1_program.sh PATH-TO-VANTREL
+# Usage: form1-program.sh PATH-TO-VANTREL
 set -euo pipefail
 vantrel=$1
 config=$(mktemp -d)

@@ -1,5 +1,7 @@
 #include "EncoderRecords.h"
 
+#include "Processes.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +14,6 @@ namespace vantrel::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 EncoderRecord ReadRecord(const fs::path& info) {
     EncoderRecord record;

@@ -60,4 +60,4 @@ void ChooserNamesTest::listsFilesUnderAnEntry() {
 }
 
 VANTREL_QTEST_APPLESS_MAIN(ChooserNamesTest)
-#include "chooser_names_test.moc"
+#include "ChooserNamesTest.moc"

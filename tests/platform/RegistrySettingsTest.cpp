@@ -1,6 +1,6 @@
-#include "EncoderRecords.h"
+#include <EncoderRecords.h>
 
-#include <core/RegistrySettings.h>
+#include <platform/RegistrySettings.h>
 #include <settings/RegistryStore.h>
 
 #include <gtest/gtest.h>

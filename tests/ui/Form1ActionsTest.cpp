@@ -5,7 +5,7 @@
 // reaches that picture only through the pointer grab, as it does on screen.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "form1_fixture.h"
+#include "Form1Fixture.h"
 
 #include <ui/AboutBox.h>
 #include <ui/DragStrip.h>
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QString, released);
         QFETCH(QString, pressed);
         QFETCH(Qt::MouseButton, mouseButton);
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         Picture* picture = form().findChild<Picture*>(button);
         const qint64 releasedLook = form().findChild<Picture*>(released)->picture().cacheKey();
         const qint64 pressedLook = form().findChild<Picture*>(pressed)->picture().cacheKey();
@@ -108,8 +108,8 @@ private slots:
     void releaseAwayFromThePicture() {
         QFETCH(QString, button);
         QFETCH(QPoint, release);
-        m_fixture->installEncoders();
-        QVERIFY(m_fixture->open());
+        fixture_->installEncoders();
+        QVERIFY(fixture_->open());
         form().text1()->setText(QStringLiteral("/wav/song.wav"));
         Picture* picture = form().findChild<Picture*>(button);
         const qint64 releasedLook = picture->picture().cacheKey();
@@ -123,8 +123,8 @@ private slots:
         QCOMPARE(picture->picture().cacheKey(), releasedLook);
         QCOMPARE(clicks.count(), 0);
         QVERIFY(fakes().processes.started.empty());
-        QCOMPARE(m_fixture->programEnd.ends, 0);
-        QVERIFY(m_fixture->sound.played.empty());
+        QCOMPARE(fixture_->programEnd.ends, 0);
+        QVERIFY(fixture_->sound.played.empty());
     }
 
     void drag_data() {
@@ -143,7 +143,7 @@ private slots:
     void drag() {
         QFETCH(int, buttonState);
         QFETCH(QPoint, pointer);
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         form().options().openBeside(form());
         QVERIFY(form().options().isVisible());
         auto* strip = qobject_cast<DragStrip*>(form().picture("Image2"));
@@ -164,7 +164,7 @@ private slots:
     }
 
     void minimize() {
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         form().options().openBeside(form());
         QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
         QVERIFY(form().aboutBox());
@@ -199,7 +199,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, tompg);
         QFETCH(QString, saved);
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         if (tompg)
             QTest::mouseClick(form().option2(), Qt::LeftButton);
         form().options().openBeside(form());
@@ -212,7 +212,7 @@ private slots:
         else
             form().close();
 
-        QCOMPARE(m_fixture->programEnd.ends, 1);
+        QCOMPARE(fixture_->programEnd.ends, 1);
         QCOMPARE(fakes().settings.writes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(fakes().settings.writes[0].first), QStringLiteral("DefaultEncoder"));
         QCOMPARE(QString::fromStdString(fakes().settings.writes[0].second), saved);
@@ -235,8 +235,8 @@ private slots:
         QFETCH(bool, tompg);
         QFETCH(int, bitrateRow);
         QFETCH(QStringList, argv);
-        m_fixture->installEncoders();
-        QVERIFY(m_fixture->open());
+        fixture_->installEncoders();
+        QVERIFY(fixture_->open());
         QTest::keyClicks(form().text1(), QStringLiteral("/wav/my song.wav"));
         QTest::keyClicks(form().text2(), QStringLiteral("/out/x.mp3"));
         if (tompg)
@@ -263,10 +263,10 @@ private slots:
     void refusalsAreReported() {
         QFETCH(bool, launchRefused);
         QFETCH(QString, output);
-        m_fixture->installEncoders();
+        fixture_->installEncoders();
         if (launchRefused)
             fakes().processes.result = {false, "Permission denied"};
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         form().text1()->setText(QStringLiteral("/wav/song.wav"));
         form().text2()->setText(output);
 
@@ -276,7 +276,7 @@ private slots:
         QTRY_VERIFY(!form().startPending());
 
         QCOMPARE(fakes().reporter.lines.size(), size_t(1));
-        QCOMPARE(m_fixture->programEnd.ends, 0);
+        QCOMPARE(fixture_->programEnd.ends, 0);
         QVERIFY(form().isVisible());
     }
 
@@ -304,7 +304,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, text1);
         QFETCH(QString, text2);
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QTest::keyClicks(form().text1(), QStringLiteral("/typed/in.wav"));
         QTest::keyClicks(form().text2(), QStringLiteral("/typed/out.mp3"));
         fakes().chooser.answers = {answer.toStdString()};
@@ -327,16 +327,16 @@ private slots:
 
     void playHandsTheInputToTheSoundService() {
         fakes().files.files = {"/wav/my song.wav"};
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QTest::keyClicks(form().text1(), QStringLiteral("/wav/my song.wav"));
         QTest::mouseClick(form().picture("Image16"), Qt::LeftButton);
-        QCOMPARE(m_fixture->sound.played.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(m_fixture->sound.played[0].first), QStringLiteral("/wav/my song.wav"));
-        QCOMPARE(m_fixture->sound.played[0].second, false);
+        QCOMPARE(fixture_->sound.played.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(fixture_->sound.played[0].first), QStringLiteral("/wav/my song.wav"));
+        QCOMPARE(fixture_->sound.played[0].second, false);
     }
 
     void tabAndLogoOpenTheirWindows() {
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QTest::mouseClick(form().picture("Image9"), Qt::LeftButton);
         QTRY_VERIFY(form().options().isVisible());
         QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
@@ -346,4 +346,4 @@ private slots:
 };
 
 VANTREL_QTEST_MAIN(Form1ActionsTest)
-#include "form1_actions_test.moc"
+#include "Form1ActionsTest.moc"

@@ -1,7 +1,7 @@
 // The three windows as an assistive tool reads them through Qt's accessibility interfaces, which AT-SPI passes on:
 // every control that acts has a name and an action, and nothing else is a button.
 
-#include "form1_fixture.h"
+#include "Form1Fixture.h"
 
 #include <ui/AboutBox.h>
 #include <ui/OptionsPanel.h>
@@ -77,21 +77,21 @@ void collect(QAccessibleInterface& node, const QString& window, QMap<QString, QA
 class AccessibilityTest : public Form1TestCase {
     Q_OBJECT
 
-    QList<QWidget*> m_windows;
+    QList<QWidget*> windows_;
 
     // The main window with the Options panel and the About box open, as a click on the tab and the logo leave them.
     void openEveryWindow() {
-        m_fixture->installEncoders();
-        QVERIFY(m_fixture->open());
+        fixture_->installEncoders();
+        QVERIFY(fixture_->open());
         QTest::mouseClick(form().picture("Image9"), Qt::LeftButton);
         QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
         QVERIFY(form().options().isVisible());
         QVERIFY(form().aboutBox());
-        m_windows = {&form(), &form().options(), form().aboutBox()};
+        windows_ = {&form(), &form().options(), form().aboutBox()};
     }
 
     QAccessibleInterface* control(const char* window, const char* name) {
-        for (QWidget* shown : m_windows)
+        for (QWidget* shown : windows_)
             if (shown->objectName() == QLatin1String(window))
                 if (auto* found = shown->findChild<QWidget*>(QLatin1String(name)))
                     return QAccessible::queryAccessibleInterface(found);
@@ -127,7 +127,7 @@ private slots:
     void nothingElseIsAButton() {
         openEveryWindow();
         QMap<QString, QAccessibleInterface*> found;
-        for (QWidget* window : m_windows)
+        for (QWidget* window : windows_)
             collect(*QAccessible::queryAccessibleInterface(window), window->objectName(), found);
         QStringList buttons;
         for (auto it = found.cbegin(); it != found.cend(); ++it)
@@ -184,4 +184,4 @@ private slots:
 };
 
 VANTREL_QTEST_MAIN(AccessibilityTest)
-#include "accessibility_test.moc"
+#include "AccessibilityTest.moc"

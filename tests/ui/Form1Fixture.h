@@ -1,7 +1,6 @@
 #pragma once
 
-#include <preview/PlayWave.h>
-#include <tests/core/FakeServices.h>
+#include <FakeServices.h>
 #include <ui/Form1.h>
 
 #include <QtTest>
@@ -10,16 +9,6 @@
 #include <utility>
 
 namespace vantrel::test {
-
-struct FakeSound : SoundService {
-    std::vector<std::pair<std::string, bool>> played; // path, wait
-    void playFile(const std::string& path, bool wait) override { played.emplace_back(path, wait); }
-};
-
-struct FakeProgramEnd : ProgramEnd {
-    int ends = 0;
-    void end() override { ++ends; }
-};
 
 // A text value as the settings store gives it back: with its terminating NUL.
 inline RegValue Stored(const std::string& text) {
@@ -54,14 +43,14 @@ class Form1TestCase : public QObject {
     Q_OBJECT
 
 protected:
-    std::unique_ptr<Form1Fixture> m_fixture;
+    std::unique_ptr<Form1Fixture> fixture_;
 
-    Form1& form() { return m_fixture->form; }
-    FakeServices& fakes() { return m_fixture->fakes; }
+    Form1& form() { return fixture_->form; }
+    FakeServices& fakes() { return fixture_->fakes; }
 
 private slots:
-    void init() { m_fixture = std::make_unique<Form1Fixture>(); }
-    void cleanup() { m_fixture.reset(); }
+    void init() { fixture_ = std::make_unique<Form1Fixture>(); }
+    void cleanup() { fixture_.reset(); }
 };
 
 } // namespace vantrel::test

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What `cmake --install` and `cpack -G DEB` make of a built tree: every file in its place, the desktop entry and the
 # AppStream metainfo valid, and a Debian package that holds the same files and names the libraries they need.
-# Usage: encode_install.sh BUILD_DIR
+# Usage: encode-install.sh BUILD_DIR
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -52,6 +52,11 @@ check "desktop entry opens WAV files" grep -qx "MimeType=audio/x-wav;audio/wav;a
 check "metainfo valid" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
 check "man page renders without warnings" \
     bash -c "zcat '$usr/share/man/man1/vantrel.1.gz' | groff -man -ww -z 2>&1 | (! grep .)"
+
+# The module exports its entry points and nothing of the code built into it.
+check "module exports only its entry points" bash -c "nm -D --defined-only '$build/vantrel-gui.so' | awk '{ print \$3 }' |
+    grep -vxE 'vantrel_(module_version|run_window|new_file_chooser|show_warning|run_console)|_init|_fini|_edata|_end|__bss_start' |
+    (! grep .)"
 
 step cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package"
 debs=("$work"/package/*.deb)

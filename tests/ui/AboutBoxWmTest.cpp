@@ -1,7 +1,7 @@
 // The About box under a window manager that iconifies windows (openbox, in the test's own Xvfb): some still give the
 // box a minimize button, and with no task-bar entry the logo is the way back to a minimized box.
 
-#include "form1_fixture.h"
+#include "Form1Fixture.h"
 
 #include <ui/AboutBox.h>
 #include <ui/Picture.h>
@@ -38,7 +38,7 @@ private slots:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
 
     void logoBringsBackAMinimizedBox() {
-        QVERIFY(m_fixture->open());
+        QVERIFY(fixture_->open());
         QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
         QPointer<AboutBox> box = form().aboutBox();
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
@@ -58,4 +58,4 @@ private slots:
 };
 
 VANTREL_QTEST_MAIN(AboutBoxUnderAWindowManagerTest)
-#include "about_box_wm_test.moc"
+#include "AboutBoxWmTest.moc"

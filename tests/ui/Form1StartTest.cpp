@@ -1,8 +1,8 @@
 // Start from the window with a Windows encoder whose winepath takes its time, as it does while it creates a Wine
 // prefix: the window goes on answering, and a second click on Start starts nothing more.
-#include "form1_fixture.h"
+#include "Form1Fixture.h"
 
-#include <core/WineFallback.h>
+#include <platform/PosixWineTools.h>
 
 #include <EncoderRecords.h>
 #include <TempDir.h>
@@ -97,4 +97,4 @@ private slots:
 } // namespace vantrel::test
 
 VANTREL_QTEST_MAIN(vantrel::test::Form1StartTest)
-#include "form1_start_test.moc"
+#include "Form1StartTest.moc"

@@ -1,4 +1,4 @@
-#include "list_choices.h"
+#include "ListChoices.h"
 
 #include <core/EncodingState.h>
 #include <core/Startup.h>
@@ -66,21 +66,21 @@ bool showsWholeEntries(const QListWidget& list) {
 class OptionsPanelTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<OptionsPanel> m_panel;
-    std::unique_ptr<QWidget> m_main;
+    std::unique_ptr<OptionsPanel> panel_;
+    std::unique_ptr<QWidget> main_;
 
     // As a click on the Options tab: the main window is active, then the panel opens beside it.
     void openPanel() {
-        m_main->show();
-        m_main->activateWindow();
-        QTRY_VERIFY(m_main->isActiveWindow());
-        m_panel->openBeside(*m_main);
-        QTRY_VERIFY(m_panel->isActiveWindow());
+        main_->show();
+        main_->activateWindow();
+        QTRY_VERIFY(main_->isActiveWindow());
+        panel_->openBeside(*main_);
+        QTRY_VERIFY(panel_->isActiveWindow());
     }
 
     QListWidget& focusedList(int number) {
         openPanel();
-        auto* list = m_panel->findChild<QListWidget*>(QStringLiteral("List%1").arg(number));
+        auto* list = panel_->findChild<QListWidget*>(QStringLiteral("List%1").arg(number));
         list->setFocus();
         return *list;
     }
@@ -89,26 +89,26 @@ private slots:
     void init() {
         EncodingState state;
         FillTables(state);
-        m_panel = std::make_unique<OptionsPanel>();
-        m_panel->fill(state);
-        m_main = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-        m_main->setFixedSize(toPixels(6360), toPixels(6465));
-        m_main->move(toPixels(1050), toPixels(1410));
+        panel_ = std::make_unique<OptionsPanel>();
+        panel_->fill(state);
+        main_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        main_->setFixedSize(toPixels(6360), toPixels(6465));
+        main_->move(toPixels(1050), toPixels(1410));
     }
     void cleanup() {
-        m_panel.reset();
-        m_main.reset();
+        panel_.reset();
+        main_.reset();
     }
 
     void window() {
-        QCOMPARE(m_panel->objectName(), QStringLiteral("Options"));
-        QVERIFY(m_panel->isWindow());
-        QVERIFY(m_panel->windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(m_panel->windowType(), Qt::Tool);
-        QCOMPARE(m_panel->minimumSize(), QSize(toPixels(3840), toPixels(2745)));
-        QCOMPARE(m_panel->maximumSize(), m_panel->minimumSize());
-        QVERIFY(m_panel->isHidden());
-        QCOMPARE(m_panel->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(panel_->objectName(), QStringLiteral("Options"));
+        QVERIFY(panel_->isWindow());
+        QVERIFY(panel_->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(panel_->windowType(), Qt::Tool);
+        QCOMPARE(panel_->minimumSize(), QSize(toPixels(3840), toPixels(2745)));
+        QCOMPARE(panel_->maximumSize(), panel_->minimumSize());
+        QVERIFY(panel_->isHidden());
+        QCOMPARE(panel_->palette().color(QPalette::Window), QColor(Qt::white));
     }
 
     void controls_data() {
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, twips);
         QFETCH(QString, kind);
-        const auto* control = m_panel->findChild<QWidget*>(name);
+        const auto* control = panel_->findChild<QWidget*>(name);
         QVERIFY(control);
         QVERIFY(control->inherits(kind.toLatin1()));
         const QRect pixels(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()), toPixels(twips.height()));
@@ -174,24 +174,24 @@ private slots:
         };
         for (const Pair& pair : {Pair{"Label1", "List1", {240, 600, 495, 255}, {960, 480, 855, 420}},
                                  Pair{"Label2", "List2", {240, 1200, 975, 255}, {1320, 1080, 975, 420}}}) {
-            const auto* caption = m_panel->findChild<QLabel*>(pair.caption);
-            const auto* list = m_panel->findChild<QListWidget*>(pair.list);
+            const auto* caption = panel_->findChild<QLabel*>(pair.caption);
+            const auto* list = panel_->findChild<QListWidget*>(pair.list);
             const int designedLeft = toPixels(pair.listTwips.x());
             const int designedGap = designedLeft - toPixels(pair.captionTwips.x() + pair.captionTwips.width());
             QVERIFY(list->x() >= designedLeft);
             QVERIFY(list->x() - (caption->geometry().right() + 1) >= designedGap);
             if (caption->width() == toPixels(pair.captionTwips.width()))
                 QCOMPARE(list->x(), designedLeft);
-            QVERIFY(list->geometry().right() < m_panel->findChild<Picture*>("Image3")->x());
+            QVERIFY(list->geometry().right() < panel_->findChild<Picture*>("Image3")->x());
             QVERIFY(list->height() <= toPixels(pair.listTwips.height()));
             QVERIFY2(showsWholeEntries(*list), pair.list);
         }
     }
 
     void captionsHaveNoAccessKeys() {
-        QCOMPARE(m_panel->findChild<QLabel*>("Label1")->text(), QStringLiteral("Bitrate:"));
-        QCOMPARE(m_panel->findChild<QLabel*>("Label2")->text(), QStringLiteral("Samplerate:"));
-        for (const QLabel* label : m_panel->findChildren<QLabel*>())
+        QCOMPARE(panel_->findChild<QLabel*>("Label1")->text(), QStringLiteral("Bitrate:"));
+        QCOMPARE(panel_->findChild<QLabel*>("Label2")->text(), QStringLiteral("Samplerate:"));
+        for (const QLabel* label : panel_->findChildren<QLabel*>())
             QVERIFY(!label->buddy());
     }
 
@@ -209,32 +209,32 @@ private slots:
         QFETCH(QPoint, twips);
         QFETCH(QString, onTop);
         const QPoint pixel(toPixels(twips.x()), toPixels(twips.y()));
-        QCOMPARE(m_panel->childAt(pixel)->objectName(), onTop);
+        QCOMPARE(panel_->childAt(pixel)->objectName(), onTop);
         if (onTop != QStringLiteral("Image1"))
-            QCOMPARE(m_panel->grab().toImage().pixelColor(pixel), QColor(222, 99, 0));
+            QCOMPARE(panel_->grab().toImage().pixelColor(pixel), QColor(222, 99, 0));
     }
 
     void fillGivesTheTablesInOrderWithTheDefaultsSelected() {
-        QCOMPARE(entriesOf(*m_panel->bitrateList()), entriesOf(BitrateTable()));
-        QCOMPARE(entriesOf(*m_panel->samplerateList()), entriesOf(SamplerateTable()));
-        QCOMPARE(m_panel->bitrateList()->item(15)->text(), QStringLiteral(" 128"));
-        QCOMPARE(selectedRow(*m_panel->bitrateList()), 15);
-        QCOMPARE(selectedRow(*m_panel->samplerateList()), 4);
+        QCOMPARE(entriesOf(*panel_->bitrateList()), entriesOf(BitrateTable()));
+        QCOMPARE(entriesOf(*panel_->samplerateList()), entriesOf(SamplerateTable()));
+        QCOMPARE(panel_->bitrateList()->item(15)->text(), QStringLiteral(" 128"));
+        QCOMPARE(selectedRow(*panel_->bitrateList()), 15);
+        QCOMPARE(selectedRow(*panel_->samplerateList()), 4);
         EncodingState read;
-        m_panel->readSelections(read);
+        panel_->readSelections(read);
         QCOMPARE(read.BitrateIndex, 15);
         QCOMPARE(read.SamplerateIndex, 4);
     }
 
     void listsTakeTheFocusInOrder() {
         openPanel();
-        m_panel->bitrateList()->setFocus();
-        QTRY_VERIFY(m_panel->bitrateList()->hasFocus());
-        QTest::keyClick(m_panel->bitrateList(), Qt::Key_Tab);
-        QVERIFY(m_panel->samplerateList()->hasFocus());
-        QTest::keyClick(m_panel->samplerateList(), Qt::Key_Tab);
-        QVERIFY(m_panel->bitrateList()->hasFocus());
-        for (const QWidget* control : m_panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        panel_->bitrateList()->setFocus();
+        QTRY_VERIFY(panel_->bitrateList()->hasFocus());
+        QTest::keyClick(panel_->bitrateList(), Qt::Key_Tab);
+        QVERIFY(panel_->samplerateList()->hasFocus());
+        QTest::keyClick(panel_->samplerateList(), Qt::Key_Tab);
+        QVERIFY(panel_->bitrateList()->hasFocus());
+        for (const QWidget* control : panel_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!qobject_cast<const QListWidget*>(control))
                 QCOMPARE(control->focusPolicy(), Qt::NoFocus);
     }
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(selectedRow(box), 4);
         QCOMPARE(box.currentRow(), 4);
         EncodingState read;
-        m_panel->readSelections(read);
+        panel_->readSelections(read);
         QCOMPARE(read.SamplerateIndex, 4);
     }
 
@@ -316,7 +316,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, selected);
         openPanel();
-        QListWidget& box = *(list == 1 ? m_panel->bitrateList() : m_panel->samplerateList());
+        QListWidget& box = *(list == 1 ? panel_->bitrateList() : panel_->samplerateList());
 
         selectThroughAccessibility(box, way, row);
 
@@ -324,15 +324,15 @@ private slots:
         QCOMPARE(box.currentRow(), selected);
         QVERIFY(showsWhole(box, selected));
         EncodingState read;
-        m_panel->readSelections(read);
+        panel_->readSelections(read);
         QCOMPARE(list == 1 ? read.BitrateIndex : read.SamplerateIndex, selected);
     }
 
     void readSelectionsGivesBothLists() {
-        m_panel->bitrateList()->setCurrentRow(3);
-        m_panel->samplerateList()->setCurrentRow(1);
+        panel_->bitrateList()->setCurrentRow(3);
+        panel_->samplerateList()->setCurrentRow(1);
         EncodingState read;
-        m_panel->readSelections(read);
+        panel_->readSelections(read);
         QCOMPARE(read.BitrateIndex, 3);
         QCOMPARE(read.SamplerateIndex, 1);
     }
@@ -344,17 +344,17 @@ private slots:
     }
     void opensOverTheOptionsTab() {
         QFETCH(QPoint, mainTwips);
-        m_main->move(toPixels(mainTwips.x()), toPixels(mainTwips.y()));
+        main_->move(toPixels(mainTwips.x()), toPixels(mainTwips.y()));
         openPanel();
-        QVERIFY(m_panel->isVisible());
-        QCOMPARE(m_panel->pos(), QPoint(toPixels(mainTwips.x() + 6000), toPixels(mainTwips.y() + 3720)));
+        QVERIFY(panel_->isVisible());
+        QCOMPARE(panel_->pos(), QPoint(toPixels(mainTwips.x() + 6000), toPixels(mainTwips.y() + 3720)));
     }
 
     void openingWhileShownPlacesItAgainInFront() {
         openPanel();
-        m_main->move(m_main->pos() + QPoint(30, 20));
+        main_->move(main_->pos() + QPoint(30, 20));
         openPanel();
-        QCOMPARE(m_panel->pos(), m_main->pos() + QPoint(toPixels(6000), toPixels(3720)));
+        QCOMPARE(panel_->pos(), main_->pos() + QPoint(toPixels(6000), toPixels(3720)));
         int panels = 0;
         for (const QWidget* window : QApplication::topLevelWidgets())
             panels += window->objectName() == QStringLiteral("Options");
@@ -375,30 +375,30 @@ private slots:
         QFETCH(bool, shown);
         if (shown)
             openPanel();
-        const QPoint place = m_panel->pos();
-        m_panel->bitrateList()->setCurrentRow(7);
-        m_panel->samplerateList()->setCurrentRow(2);
-        QPointer<OptionsPanel> panel = m_panel.get();
+        const QPoint place = panel_->pos();
+        panel_->bitrateList()->setCurrentRow(7);
+        panel_->samplerateList()->setCurrentRow(2);
+        QPointer<OptionsPanel> panel = panel_.get();
 
         if (way == QStringLiteral("Image1"))
-            QTest::mouseClick(m_panel->findChild<Picture*>(way), Qt::LeftButton);
+            QTest::mouseClick(panel_->findChild<Picture*>(way), Qt::LeftButton);
         else if (way == QStringLiteral("close"))
-            QVERIFY(!m_panel->windowHandle()->close());
+            QVERIFY(!panel_->windowHandle()->close());
         else
-            m_panel->hidePanel();
+            panel_->hidePanel();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         QVERIFY(panel);
-        QVERIFY(m_panel->isHidden());
-        QCOMPARE(m_panel->pos(), place);
-        QCOMPARE(m_panel->bitrateList()->count(), 20);
-        QCOMPARE(m_panel->samplerateList()->count(), 5);
-        QCOMPARE(selectedRow(*m_panel->bitrateList()), 7);
-        QCOMPARE(selectedRow(*m_panel->samplerateList()), 2);
+        QVERIFY(panel_->isHidden());
+        QCOMPARE(panel_->pos(), place);
+        QCOMPARE(panel_->bitrateList()->count(), 20);
+        QCOMPARE(panel_->samplerateList()->count(), 5);
+        QCOMPARE(selectedRow(*panel_->bitrateList()), 7);
+        QCOMPARE(selectedRow(*panel_->samplerateList()), 2);
         openPanel();
-        QCOMPARE(selectedRow(*m_panel->bitrateList()), 7);
+        QCOMPARE(selectedRow(*panel_->bitrateList()), 7);
     }
 };
 
 VANTREL_QTEST_MAIN(OptionsPanelTest)
-#include "options_panel_test.moc"
+#include "OptionsPanelTest.moc"

@@ -34,9 +34,9 @@ const std::vector<FileFilter> outputFilters{{"MPEG Audio Layer 3 (*.mp3)", "*.mp
 class Answerer : public QObject {
 public:
     explicit Answerer(std::function<void(QFileDialog&)> answer = {})
-        : m_answer(std::move(answer)) {
-        connect(&m_poll, &QTimer::timeout, this, &Answerer::answerWhatIsOpen);
-        m_poll.start(10);
+        : answer_(std::move(answer)) {
+        connect(&poll_, &QTimer::timeout, this, &Answerer::answerWhatIsOpen);
+        poll_.start(10);
     }
 
     QStringList messageBoxes; // "title: text"
@@ -51,26 +51,26 @@ private:
             return;
         }
         auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog || m_answering)
+        if (!dialog || answering_)
             return;
-        m_answering = true;
+        answering_ = true;
         // From the event loop, not from within this timer's handler: Qt fires no timer again while its handler runs,
         // and a message box that the answer opens must still be seen.
         QMetaObject::invokeMethod(
             this,
             [this, dialog] {
-                if (m_answer)
-                    m_answer(*dialog);
+                if (answer_)
+                    answer_(*dialog);
                 if (dialog->isVisible())
                     dialog->reject();
-                m_answering = false;
+                answering_ = false;
             },
             Qt::QueuedConnection);
     }
 
-    std::function<void(QFileDialog&)> m_answer;
-    QTimer m_poll;
-    bool m_answering = false;
+    std::function<void(QFileDialog&)> answer_;
+    QTimer poll_;
+    bool answering_ = false;
 };
 
 void typeAndOpen(QFileDialog& dialog, const QString& name) {
@@ -153,21 +153,21 @@ private slots:
     void keepsTheUsersSizeForTheRun();
 
 private:
-    QString m_startFolder;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_here; // the current folder during a test: a fresh one holding the files below
+    QString startFolder_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString here_; // the current folder during a test: a fresh one holding the files below
 };
 
 void ChooserDialogTest::initTestCase() {
     // Qt keeps the file dialog's last folder in its own settings; the test's must not touch the user's.
     QStandardPaths::setTestModeEnabled(true);
-    m_startFolder = QDir::currentPath();
+    startFolder_ = QDir::currentPath();
 }
 
 void ChooserDialogTest::init() {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    const QDir folder(m_folder->path());
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    const QDir folder(folder_->path());
     for (const char* name : {"SONG.WAV", "a.wav", "noext", "tool.EXE", "script", "song.mp3", "sub/inner.wav"}) {
         const QString path = folder.filePath(QString::fromLatin1(name));
         QVERIFY(folder.mkpath(QFileInfo(path).path()));
@@ -177,12 +177,12 @@ void ChooserDialogTest::init() {
     QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("script")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(QDir::setCurrent(folder.path()));
-    m_here = QDir::currentPath();
+    here_ = QDir::currentPath();
 }
 
 void ChooserDialogTest::cleanup() {
-    QDir::setCurrent(m_startFolder);
-    m_folder.reset();
+    QDir::setCurrent(startFolder_);
+    folder_.reset();
 }
 
 void ChooserDialogTest::opensAsAsked() {
@@ -212,7 +212,7 @@ void ChooserDialogTest::opensAsAsked() {
     QCOMPARE(entries, QStringList({QStringLiteral("MPEG Audio Layer 3 (*.mp3)"), QStringLiteral("All files")}));
     QCOMPARE(selectedEntry, 0);
     QCOMPARE(name, QString());
-    QCOMPARE(folder, m_here);
+    QCOMPARE(folder, here_);
     QCOMPARE(parent, &mainWindow);
     // The modeless Options panel is a window of its own: it must wait too.
     QCOMPARE(modality, Qt::ApplicationModal);
@@ -237,13 +237,13 @@ void ChooserDialogTest::returnsTheChosenPath() {
 
     const std::string path = chooser.chooseFile("Select Outputfile", outputFilters, "");
 
-    QCOMPARE(QString::fromStdString(path), QDir(m_here).filePath(typed));
+    QCOMPARE(QString::fromStdString(path), QDir(here_).filePath(typed));
     QCOMPARE(answerer.messageBoxes, QStringList());
 }
 
 void ChooserDialogTest::opensEmptyInTheCurrentFolderAgain() {
     QtFileChooser chooser;
-    const QString sub = QDir(m_here).filePath(QStringLiteral("sub"));
+    const QString sub = QDir(here_).filePath(QStringLiteral("sub"));
     {
         Answerer elsewhere([&](QFileDialog& dialog) {
             QTest::keyClick(entryBox(dialog), Qt::Key_Down);
@@ -265,7 +265,7 @@ void ChooserDialogTest::opensEmptyInTheCurrentFolderAgain() {
     QCOMPARE(chooser.chooseFile("Select Inputfile", inputFilters, ""), std::string());
     QCOMPARE(selectedEntry, 0);
     QCOMPARE(name, QString());
-    QCOMPARE(folder, m_here);
+    QCOMPARE(folder, here_);
 }
 
 void ChooserDialogTest::locatesProgramsBesideTheProgram() {
@@ -281,7 +281,7 @@ void ChooserDialogTest::locatesProgramsBesideTheProgram() {
     QCOMPARE(name, QString());
     // The encoders that come with Vantrel are built and installed beside it.
     QCOMPARE(folder, QCoreApplication::applicationDirPath());
-    QVERIFY(folder != m_here);
+    QVERIFY(folder != here_);
 }
 
 void ChooserDialogTest::hidesFilesOutsideTheEntry_data() {
@@ -299,15 +299,15 @@ void ChooserDialogTest::hidesFilesOutsideTheEntry() {
     QFETCH(QString, pattern);
     QFETCH(QStringList, listed);
     QFileSystemModel files;
-    files.setRootPath(m_here);
+    files.setRootPath(here_);
     FileEntryProxy entry;
     entry.setSourceModel(&files);
 
     entry.setPattern(pattern.toStdString());
 
     // The model reads the folder in a thread of its own; the hidden files are known once all of them have come.
-    QTRY_COMPARE(files.rowCount(files.index(m_here)), 7);
-    QTRY_COMPARE(listedNames(entry, files, m_here), listed);
+    QTRY_COMPARE(files.rowCount(files.index(here_)), 7);
+    QTRY_COMPARE(listedNames(entry, files, here_), listed);
 }
 
 void ChooserDialogTest::followsTheSelectedEntry() {
@@ -417,4 +417,4 @@ void ChooserDialogTest::reportsInAWarningBox() {
 }
 
 VANTREL_QTEST_MAIN(ChooserDialogTest)
-#include "chooser_dialog_test.moc"
+#include "ChooserDialogTest.moc"

@@ -1,8 +1,8 @@
 // The Options panel and the About box wired into the main window over fake services: where the panel opens, what
 // hides it, that its selections reach the encoders' command lines, and that the About box stands on its own.
 
-#include "form1_fixture.h"
-#include "list_choices.h"
+#include "Form1Fixture.h"
+#include "ListChoices.h"
 
 #include <ui/AboutBox.h>
 #include <ui/OptionsPanel.h>
@@ -42,14 +42,14 @@ void pick(QListWidget& list, int row) {
 class OptionsInMainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Form1Fixture> m_fixture;
+    std::unique_ptr<Form1Fixture> fixture_;
 
-    Form1& form() { return m_fixture->form; }
+    Form1& form() { return fixture_->form; }
     OptionsPanel& panel() { return form().options(); }
 
     QList<QStringList> startedCommandLines() const {
         QList<QStringList> started;
-        for (const std::vector<std::string>& argv : m_fixture->fakes.processes.started) {
+        for (const std::vector<std::string>& argv : fixture_->fakes.processes.started) {
             started.append(QStringList());
             for (const std::string& argument : argv)
                 started.back() << QString::fromStdString(argument);
@@ -76,11 +76,11 @@ class OptionsInMainWindowTest : public QObject {
 
 private slots:
     void init() {
-        m_fixture = std::make_unique<Form1Fixture>();
-        m_fixture->installEncoders();
-        QVERIFY(m_fixture->open());
+        fixture_ = std::make_unique<Form1Fixture>();
+        fixture_->installEncoders();
+        QVERIFY(fixture_->open());
     }
-    void cleanup() { m_fixture.reset(); }
+    void cleanup() { fixture_.reset(); }
 
     void tabOpensThePanelOverIt_data() {
         QTest::addColumn<QPoint>("dragTwips");
@@ -250,4 +250,4 @@ private slots:
 };
 
 VANTREL_QTEST_MAIN(OptionsInMainWindowTest)
-#include "options_main_window_test.moc"
+#include "OptionsMainWindowTest.moc"

@@ -1,6 +1,6 @@
 // The real vantrel-console, started as Vantrel starts it, on an X server with a real window manager and a private
 // session bus (tests/with-desktop): what the window manager and the desktop are told, not what Qt believes.
-#include <core/PosixProcessStarter.h>
+#include <platform/PosixProcessStarter.h>
 
 #include <TempDir.h>
 
@@ -54,14 +54,14 @@ bool ConsoleRunsFor(const std::string& output) {
 class ConsoleOnTheDesktopTest : public QObject {
     Q_OBJECT
 
-    test::TempDir m_shared;
-    QProcess m_notifications;
-    QWidget m_keeper; // the window the user works in while encoders start
-    std::unique_ptr<test::TempDir> m_dir;
+    test::TempDir shared_;
+    QProcess notifications_;
+    QWidget keeper_; // the window the user works in while encoders start
+    std::unique_ptr<test::TempDir> dir_;
 
-    std::string output() const { return m_dir->path("SONG.mp3"); }
-    std::string hold() const { return m_dir->path("hold"); }
-    std::string notices() const { return m_shared.path("notices"); }
+    std::string output() const { return dir_->path("SONG.mp3"); }
+    std::string hold() const { return dir_->path("hold"); }
+    std::string notices() const { return shared_.path("notices"); }
 
     LaunchResult start(const std::vector<std::pair<const char*, std::string>>& settings,
                        const std::string& encoder = VANTREL_CONSOLE_FAKE_ENCODER) {
@@ -86,32 +86,32 @@ class ConsoleOnTheDesktopTest : public QObject {
     }
 
     bool keeperHasTheFocus() const {
-        return Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == QString::number(m_keeper.winId());
+        return Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == QString::number(keeper_.winId());
     }
 
 private slots:
     void initTestCase() {
-        m_notifications.start(QStringLiteral(VANTREL_FAKE_NOTIFICATIONS), {QString::fromStdString(notices())});
-        QVERIFY(m_notifications.waitForReadyRead(10000));
-        QCOMPARE(m_notifications.readLine().trimmed(), QByteArray("ready"));
-        m_keeper.setWindowTitle(QStringLiteral("Keeper"));
-        m_keeper.resize(200, 100);
-        m_keeper.show();
-        m_keeper.activateWindow();
+        notifications_.start(QStringLiteral(VANTREL_FAKE_NOTIFICATIONS), {QString::fromStdString(notices())});
+        QVERIFY(notifications_.waitForReadyRead(10000));
+        QCOMPARE(notifications_.readLine().trimmed(), QByteArray("ready"));
+        keeper_.setWindowTitle(QStringLiteral("Keeper"));
+        keeper_.resize(200, 100);
+        keeper_.show();
+        keeper_.activateWindow();
         QTRY_VERIFY(keeperHasTheFocus());
     }
 
     void cleanupTestCase() {
-        m_notifications.kill();
-        m_notifications.waitForFinished();
+        notifications_.kill();
+        notifications_.waitForFinished();
     }
 
-    void init() { m_dir = std::make_unique<test::TempDir>(); }
+    void init() { dir_ = std::make_unique<test::TempDir>(); }
 
     void cleanup() {
         std::ofstream(hold()).put('\n');
         QTRY_VERIFY(!ConsoleRunsFor(output()));
-        m_dir.reset();
+        dir_.reset();
     }
 
     void opensMinimizedWithoutTheFocusAndClosesWhenDone() {
@@ -130,7 +130,7 @@ private slots:
         QTRY_VERIFY(ConsoleWindow().isEmpty());
         QTRY_VERIFY(!ConsoleRunsFor(output()));
         const QString notice = Contents(notices()).section(QLatin1Char('\n'), -2, -2);
-        const QString folder = QString::fromStdString(m_dir->path());
+        const QString folder = QString::fromStdString(dir_->path());
         QVERIFY2(notice.startsWith(QStringLiteral("SONG.mp3 is ready\tIn %1, after ").arg(folder)), qPrintable(notice));
         QVERIFY(keeperHasTheFocus());
     }
@@ -153,13 +153,13 @@ private slots:
 
     void noSessionBusNoNotice() {
         const QString before = Contents(notices());
-        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir->path("no-bus")}}).started);
+        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_->path("no-bus")}}).started);
         QTRY_VERIFY(!ConsoleRunsFor(output()));
         QCOMPARE(Contents(notices()), before);
     }
 
     void refusedStartShowsNoWindow() {
-        const LaunchResult result = start({}, m_dir->path("no-such-encoder"));
+        const LaunchResult result = start({}, dir_->path("no-such-encoder"));
 
         QVERIFY(!result.started);
         QCOMPARE(QString::fromStdString(result.error), QString::fromLatin1(std::strerror(ENOENT)));
@@ -171,4 +171,4 @@ private slots:
 } // namespace vantrel
 
 VANTREL_QTEST_MAIN(vantrel::ConsoleOnTheDesktopTest)
-#include "console_desktop_test.moc"
+#include "ConsoleDesktopTest.moc"

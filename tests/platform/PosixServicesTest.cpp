@@ -1,7 +1,7 @@
-#include "EncoderRecords.h"
+#include <EncoderRecords.h>
 
-#include <core/PosixFileSystem.h>
-#include <core/PosixProcessStarter.h>
+#include <platform/PosixFileSystem.h>
+#include <platform/PosixProcessStarter.h>
 
 #include <RowName.h>
 

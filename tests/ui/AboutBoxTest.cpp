@@ -30,36 +30,36 @@ int aboutBoxes() {
 class AboutBoxTest : public QObject {
     Q_OBJECT
 
-    QPointer<AboutBox> m_box;
-    QWidget m_main{nullptr, Qt::FramelessWindowHint};
+    QPointer<AboutBox> box_;
+    QWidget main_{nullptr, Qt::FramelessWindowHint};
 
     // As a click on the logo: the main window is active, then the box opens.
     void openBox() {
-        m_main.show();
-        m_main.activateWindow();
-        QTRY_VERIFY(m_main.isActiveWindow());
-        AboutBox::open(m_box);
-        QVERIFY(m_box);
-        QTRY_VERIFY(m_box->isActiveWindow());
+        main_.show();
+        main_.activateWindow();
+        QTRY_VERIFY(main_.isActiveWindow());
+        AboutBox::open(box_);
+        QVERIFY(box_);
+        QTRY_VERIFY(box_->isActiveWindow());
     }
 
 private slots:
     void cleanup() {
-        delete m_box;
+        delete box_;
         QCOMPARE(aboutBoxes(), 0);
     }
 
     void window() {
         openBox();
-        QCOMPARE(m_box->windowTitle(), QStringLiteral("About Vantrel..."));
-        QCOMPARE(m_box->windowType(), Qt::Tool);
-        const Qt::WindowFlags flags = m_box->windowFlags();
+        QCOMPARE(box_->windowTitle(), QStringLiteral("About Vantrel..."));
+        QCOMPARE(box_->windowType(), Qt::Tool);
+        const Qt::WindowFlags flags = box_->windowFlags();
         QVERIFY(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
         QVERIFY(!(flags & Qt::WindowMinMaxButtonsHint));
-        QCOMPARE(m_box->minimumSize(), QSize(toPixels(4800), toPixels(4170)));
-        QCOMPARE(m_box->maximumSize(), m_box->minimumSize());
-        QCOMPARE(m_box->pos(), FirstPlace);
-        QCOMPARE(m_box->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(box_->minimumSize(), QSize(toPixels(4800), toPixels(4170)));
+        QCOMPARE(box_->maximumSize(), box_->minimumSize());
+        QCOMPARE(box_->pos(), FirstPlace);
+        QCOMPARE(box_->palette().color(QPalette::Window), QColor(Qt::white));
     }
 
     void controls_data() {
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, twips);
         openBox();
-        const auto* control = m_box->findChild<QWidget*>(name);
+        const auto* control = box_->findChild<QWidget*>(name);
         QVERIFY(control);
         const QRect place = pixels(twips);
         const auto* label = qobject_cast<const QLabel*>(control);
@@ -101,13 +101,13 @@ private slots:
 
     void logoIsTheMainWindowsLogo() {
         openBox();
-        const auto* logo = m_box->findChild<Picture*>("Image1");
+        const auto* logo = box_->findChild<Picture*>("Image1");
         QCOMPARE(logo->picture().toImage(), loadPicture("logo", logo->devicePixelRatioF()).toImage());
     }
 
     void disclaimerFitsThreeLines() {
         openBox();
-        const auto* disclaimer = m_box->findChild<QLabel*>("Label2");
+        const auto* disclaimer = box_->findChild<QLabel*>("Label2");
         const QRect wrapped = disclaimer->fontMetrics().boundingRect(
             disclaimer->rect(), Qt::TextWordWrap | Qt::AlignHCenter, disclaimer->text());
         QVERIFY(wrapped.height() <= disclaimer->height());
@@ -117,8 +117,8 @@ private slots:
 
     void addressesLookLikeLinks() {
         openBox();
-        const auto* homepage = m_box->findChild<QLabel*>("Label4");
-        const auto* mail = m_box->findChild<QLabel*>("Label6");
+        const auto* homepage = box_->findChild<QLabel*>("Label4");
+        const auto* mail = box_->findChild<QLabel*>("Label6");
         QCOMPARE(homepage->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QCOMPARE(mail->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QCOMPARE(homepage->font().family(), QStringLiteral("MS Sans Serif"));
@@ -131,39 +131,39 @@ private slots:
     // Label6 lies above Label5 where they meet; Label1 runs past the right edge and the box clips it.
     void stackingAndClipping() {
         openBox();
-        const auto* invitation = m_box->findChild<QLabel*>("Label5");
-        const auto* mail = m_box->findChild<QLabel*>("Label6");
+        const auto* invitation = box_->findChild<QLabel*>("Label5");
+        const auto* mail = box_->findChild<QLabel*>("Label6");
         const QRect shared = invitation->geometry() & mail->geometry();
         QVERIFY(!shared.isEmpty());
-        QCOMPARE(m_box->childAt(shared.center()), mail);
-        QVERIFY(m_box->findChild<QLabel*>("Label1")->geometry().right() >= m_box->width());
+        QCOMPARE(box_->childAt(shared.center()), mail);
+        QVERIFY(box_->findChild<QLabel*>("Label1")->geometry().right() >= box_->width());
     }
 
     void okIsTheOnlyControlThatTakesTheFocus() {
         openBox();
-        auto* ok = m_box->findChild<QPushButton*>("Command1");
+        auto* ok = box_->findChild<QPushButton*>("Command1");
         QCOMPARE(ok->text(), QStringLiteral("Ok"));
         QVERIFY(!ok->isDefault() && !ok->autoDefault());
         QTRY_COMPARE(QApplication::focusWidget(), ok);
-        for (const QWidget* control : m_box->findChildren<QWidget*>())
+        for (const QWidget* control : box_->findChildren<QWidget*>())
             if (control != ok)
                 QCOMPARE(control->focusPolicy(), Qt::NoFocus);
     }
 
     void openingTwiceGivesOneBox() {
         openBox();
-        AboutBox* first = m_box;
+        AboutBox* first = box_;
         openBox();
-        QCOMPARE(m_box.data(), first);
+        QCOMPARE(box_.data(), first);
         QCOMPARE(aboutBoxes(), 1);
     }
 
     void openingAMovedBoxBringsItToTheFrontWhereItStands() {
         openBox();
-        m_box->move(500, 400);
+        box_->move(500, 400);
         openBox();
-        QCOMPARE(m_box->pos(), QPoint(500, 400));
-        QVERIFY(m_box->isVisible());
+        QCOMPARE(box_->pos(), QPoint(500, 400));
+        QVERIFY(box_->isVisible());
     }
 
     // Each way of closing destroys the box; the next opening creates it anew at its first place.
@@ -176,28 +176,28 @@ private slots:
     void closingDestroysIt() {
         QFETCH(QString, way);
         openBox();
-        m_box->move(500, 400);
-        auto* ok = m_box->findChild<QPushButton*>("Command1");
+        box_->move(500, 400);
+        auto* ok = box_->findChild<QPushButton*>("Command1");
         if (way == QStringLiteral("click"))
             QTest::mouseClick(ok, Qt::LeftButton);
         else if (way == QStringLiteral("space"))
             QTest::keyClick(ok, Qt::Key_Space);
         else
-            m_box->windowHandle()->close();
-        QTRY_VERIFY(m_box.isNull());
+            box_->windowHandle()->close();
+        QTRY_VERIFY(box_.isNull());
         QCOMPARE(aboutBoxes(), 0);
         openBox();
-        QCOMPARE(m_box->pos(), FirstPlace);
+        QCOMPARE(box_->pos(), FirstPlace);
     }
 
     void escapeDoesNothing() {
         openBox();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(m_box);
-        QVERIFY(m_box->isVisible());
+        QVERIFY(box_);
+        QVERIFY(box_->isVisible());
     }
 };
 
 VANTREL_QTEST_MAIN(AboutBoxTest)
-#include "about_box_test.moc"
+#include "AboutBoxTest.moc"

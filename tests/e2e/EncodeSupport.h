@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Processes.h>
+
 #include <sndfile.h>
 
 #include <chrono>
@@ -30,9 +32,6 @@ struct EncoderStart {
 // Runs an encoder program with these arguments to its end (killed after a minute), with an empty environment.
 EncoderExit RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
                        const EncoderStart& start = {});
-
-// The whole file, or the empty text when it cannot be read.
-std::string ReadFile(const std::string& path);
 
 // A sine tone written with libsndfile as 16-bit PCM WAV, 440 Hz on the first channel and 880 Hz on the second.
 void WriteTone(const std::string& path, double seconds, int samplerate, int channels);
@@ -72,6 +71,11 @@ struct Decoded {
     double mean = 0;      // the DC offset, as a share of full scale
     double toneShare = 0; // the share of the first channel's power at the frequency asked for
 };
+// Ends the test as skipped when a tool it runs is missing; scripts/test installs them all.
+#define VANTREL_SKIP_WITHOUT(tool)                                                                                     \
+    if (!vantrel::test::OnPath(tool))                                                                                  \
+    GTEST_SKIP() << (tool) << " is not installed (scripts/test installs it)"
+
 Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav, double toneHertz = 440);
 
 // Files in the folder whose names start with the prefix (an encoder's hidden temporary files).

@@ -15,20 +15,20 @@ class Notifications : public QObject {
 
 public:
     explicit Notifications(QString record)
-        : m_record(std::move(record)) {}
+        : record_(std::move(record)) {}
 
 public slots:
     uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
                 const QVariantMap&, int) {
-        QFile file(m_record);
+        QFile file(record_);
         if (file.open(QIODevice::Append | QIODevice::Text))
             QTextStream(&file) << summary << '\t' << body << '\n';
-        return ++m_next;
+        return ++next_;
     }
 
 private:
-    QString m_record;
-    uint m_next = 0;
+    QString record_;
+    uint next_ = 0;
 };
 
 int main(int argc, char** argv) {
@@ -46,4 +46,4 @@ int main(int argc, char** argv) {
     return QCoreApplication::exec();
 }
 
-#include "fake_notifications.moc"
+#include "FakeNotifications.moc"

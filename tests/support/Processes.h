@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vantrel::test {
+
+// The whole file, or the empty text when it cannot be read.
+std::string ReadAll(const std::string& path);
+
+// A vector of texts as exec takes it: pointers into the texts, then a null. Valid while the texts are unchanged.
+std::vector<char*> ExecVector(std::vector<std::string>& texts);
+
+// Whether a program of this name is on PATH, as a test that runs it needs.
+bool OnPath(const std::string& tool);
+
+// A wait status as a shell gives it: the exit status, or 128 plus the signal that ended the process.
+int ExitCode(int waitStatus);
+
+// Waits for a child to end and gives ExitCode of its status; at the deadline kills it, reaps it and gives nothing.
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds timeout);
+
+} // namespace vantrel::test
