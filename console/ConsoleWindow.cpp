@@ -36,8 +36,9 @@ QString Text(const std::string& bytes) {
 
 QString Duration(qint64 milliseconds) {
     const qint64 seconds = milliseconds / 1000;
-    if (seconds < 60)
+    if (seconds < 60) {
         return QStringLiteral("%1 s").arg(static_cast<double>(milliseconds) / 1000.0, 0, 'f', 1);
+    }
     return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
@@ -98,14 +99,16 @@ ConsoleWindow::~ConsoleWindow() {
         QElapsedTimer waited;
         waited.start();
         while (::waitpid(job_.pid, nullptr, WNOHANG) == 0) {
-            if (waited.elapsed() > stopGrace_.count())
+            if (waited.elapsed() > stopGrace_.count()) {
                 ::killpg(job_.pid, SIGKILL);
+            }
             ::usleep(10000);
         }
     }
     ::close(job_.terminal);
-    if (pidfd_ >= 0)
+    if (pidfd_ >= 0) {
         ::close(pidfd_);
+    }
 }
 
 void ConsoleWindow::showQuietly() {
@@ -123,10 +126,12 @@ void ConsoleWindow::readOutput() {
             continue;
         }
         // EIO: every program on the terminal's far end has closed it.
-        if (got == 0 || (errno != EAGAIN && errno != EINTR))
+        if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
             output_->setEnabled(false);
-        if (got < 0 && errno == EINTR)
+        }
+        if (got < 0 && errno == EINTR) {
             continue;
+        }
         break;
     }
     showText();
@@ -135,13 +140,15 @@ void ConsoleWindow::readOutput() {
 void ConsoleWindow::showText() {
     const std::size_t first = text_.takeFirstChanged();
     const std::size_t count = text_.lineCount();
-    if (first >= count)
+    if (first >= count) {
         return;
+    }
     QStringList lines;
     for (std::size_t i = first; i < count; ++i) {
         lines << Text(text_.line(i));
-        if (const std::optional<int> percent = LastPercent(text_.line(i)))
+        if (const std::optional<int> percent = LastPercent(text_.line(i))) {
             percent_ = percent;
+        }
     }
     QScrollBar* scroll = view_->verticalScrollBar();
     const bool atEnd = scroll->value() == scroll->maximum();
@@ -158,8 +165,9 @@ void ConsoleWindow::showText() {
         lines.prepend(QString());
     }
     cursor.insertText(lines.join(QLatin1Char('\n')));
-    if (atEnd)
+    if (atEnd) {
         scroll->setValue(scroll->maximum());
+    }
     showTitle();
 }
 
@@ -171,15 +179,19 @@ void ConsoleWindow::showTitle() {
 void ConsoleWindow::reapEncoder() {
     int status = 0;
     const pid_t ended = ::waitpid(job_.pid, &status, WNOHANG);
-    if (ended != job_.pid)
+    if (ended != job_.pid) {
         return;
-    if (exit_)
+    }
+    if (exit_) {
         exit_->setEnabled(false);
-    if (exitPoll_)
+    }
+    if (exitPoll_) {
         exitPoll_->stop();
+    }
     // Whatever the encoder wrote last is shown before its end is.
-    if (output_->isEnabled())
+    if (output_->isEnabled()) {
         readOutput();
+    }
     encoderHasEnded(status);
 }
 
@@ -201,16 +213,18 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
         QApplication::alert(this);
     }
     emit encoderEnded();
-    if (state_ != State::Failed)
+    if (state_ != State::Failed) {
         close();
+    }
 }
 
 void ConsoleWindow::stopEncoder() {
     state_ = State::Stopping;
     ::killpg(job_.pid, SIGTERM);
     QTimer::singleShot(stopGrace_, this, [this] {
-        if (!waitStatus_)
+        if (!waitStatus_) {
             ::killpg(job_.pid, SIGKILL);
+        }
     });
 }
 
@@ -224,8 +238,9 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
     const auto answer = QMessageBox::question(this, QStringLiteral("Vantrel"), tr("Stop encoding %1?").arg(name),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     // The encoder may have ended while the question was open; its end has decided then.
-    if (answer == QMessageBox::Yes && state_ == State::Running)
+    if (answer == QMessageBox::Yes && state_ == State::Running) {
         stopEncoder();
+    }
 }
 
 } // namespace vantrel::console

@@ -7,23 +7,23 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t kTailBuffers = 3;
+constexpr std::size_t TailBuffers = 3;
 
 // No recording has a lower rate: a header that claims one (1 Hz, say) is broken, and the file is not played. Played
 // at its rate, it would hold the device for minutes (see bufferFrames); resampled, SDL converts 512 of its frames at a
 // time, which at 1 Hz are hundreds of megabytes of sound at once.
-constexpr int kLowestRate = 1000;
+constexpr int LowestRate = 1000;
 // PulseAudio plays no higher rate; SDL resamples a file above it.
-constexpr int kHighestDeviceRate = 384000;
+constexpr int HighestDeviceRate = 384000;
 
-int deviceRate(int fileRate) {
-    return std::min(fileRate, kHighestDeviceRate);
+int DeviceRate(int fileRate) {
+    return std::min(fileRate, HighestDeviceRate);
 }
 
 // About 20 ms a device buffer, never more than 32 ms: short enough that a sound starts soon after its request, and
 // that closing the device, which waits for the buffer in play, takes no time. SDL's audio thread sleeps a buffer at a
 // time; sized in frames, a buffer at a very low rate would hold the next sound and the program's end for minutes.
-Uint16 bufferFrames(int rate) {
+Uint16 BufferFrames(int rate) {
     Uint16 frames = 32;
     while (frames < 8192 && frames < rate / 50) {
         frames = static_cast<Uint16>(frames * 2);
@@ -68,10 +68,10 @@ void AudioOutput::stopAudio() {
 
 bool AudioOutput::openDevice(int rate, int channels) {
     SDL_AudioSpec wanted{};
-    wanted.freq = deviceRate(rate);
+    wanted.freq = DeviceRate(rate);
     wanted.format = AUDIO_F32SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = bufferFrames(wanted.freq);
+    wanted.samples = BufferFrames(wanted.freq);
     // Opened at the file's own rate and channels, the sound server does any resampling, and a device that takes
     // them gets the samples unchanged.
     device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &wanted, &obtained_,
@@ -87,10 +87,10 @@ bool AudioOutput::openDevice(int rate, int channels) {
 bool AudioOutput::begin(int rate, int channels) {
     stop();
     // SDL 2 plays up to 7.1; SDL_AudioSpec keeps the channel count in a byte.
-    if (channels < 1 || channels > 8 || rate < kLowestRate || !startAudio()) {
+    if (channels < 1 || channels > 8 || rate < LowestRate || !startAudio()) {
         return false;
     }
-    if (device_ != 0 && (deviceRate(rate) != deviceRate_ || channels != channels_)) {
+    if (device_ != 0 && (DeviceRate(rate) != deviceRate_ || channels != channels_)) {
         close();
     }
     if (device_ == 0 && !openDevice(rate, channels)) {
@@ -136,7 +136,7 @@ bool AudioOutput::finish() {
     // SDL takes the queue a device buffer at a time and writes a buffer to the backend only once the one before is
     // out; and closing the device drops what the backend still holds. With this silence queued behind the sound,
     // the queue runs empty only after the sound's last buffer has gone on to be played.
-    const std::vector<std::uint8_t> silence(static_cast<std::size_t>(obtained_.size) * kTailBuffers, obtained_.silence);
+    const std::vector<std::uint8_t> silence(static_cast<std::size_t>(obtained_.size) * TailBuffers, obtained_.silence);
     return SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size())) == 0;
 }
 

@@ -14,11 +14,11 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-constexpr std::size_t kReadFrames = 2048;
+constexpr std::size_t ReadFrames = 2048;
 // Queued this far ahead, the sound survives the worker being held up for a while; a new request still silences
 // it at once, since the queue is dropped.
-constexpr microseconds kQueueAhead = milliseconds(250);
-constexpr microseconds kTopUpPeriod = milliseconds(50);
+constexpr microseconds QueueAhead = milliseconds(250);
+constexpr microseconds TopUpPeriod = milliseconds(50);
 
 } // namespace
 
@@ -93,11 +93,11 @@ void SdlSoundService::play(const std::string& path, AudioOutput& output) {
     }
     // The device takes a whole buffer at a time and plays silence for what the queue lacks, and the first read may be
     // all it finds: each read fills two buffers, since a resampler holds some of what it is given back.
-    const std::size_t readCount = std::max(kReadFrames, 2 * output.framesPerBuffer());
+    const std::size_t readCount = std::max(ReadFrames, 2 * output.framesPerBuffer());
     std::vector<float> frames(readCount * static_cast<std::size_t>(file->channels()));
     bool decoded = false;
     for (;;) {
-        while (!decoded && output.queued() < kQueueAhead) {
+        while (!decoded && output.queued() < QueueAhead) {
             const std::size_t count = file->read(frames.data(), readCount);
             const bool queued = count > 0 ? output.write(frames.data(), count) : output.finish();
             if (!queued) {
@@ -110,7 +110,7 @@ void SdlSoundService::play(const std::string& path, AudioOutput& output) {
         if (decoded && left == microseconds::zero()) {
             break;
         }
-        const microseconds pause = decoded ? std::max(left, microseconds(milliseconds(1))) : kTopUpPeriod;
+        const microseconds pause = decoded ? std::max(left, microseconds(milliseconds(1))) : TopUpPeriod;
         if (interruptedWithin(pause)) {
             output.stop();
             return;

@@ -17,13 +17,13 @@ namespace {
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
-std::string asText(const RegData& value) {
+std::string AsText(const RegData& value) {
     return std::visit(Overloaded{[](const std::string& text) { return text; },
                                  [](std::int32_t number) { return std::to_string(number); }},
                       value);
 }
 
-std::optional<std::int32_t> asNumber(const RegData& value) {
+std::optional<std::int32_t> AsNumber(const RegData& value) {
     return std::visit(Overloaded{[](const std::string& text) -> std::optional<std::int32_t> {
                                      std::int32_t number = 0;
                                      const auto [end, error] =
@@ -38,15 +38,15 @@ std::optional<std::int32_t> asNumber(const RegData& value) {
 }
 
 // A text is stored as the caller's bytes (UTF-8 here), unconverted, so that a path comes back byte for byte.
-std::vector<std::uint8_t> textBytes(const RegData& value) {
-    const std::string text = asText(value);
+std::vector<std::uint8_t> TextBytes(const RegData& value) {
+    const std::string text = AsText(value);
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> numberBytes(const RegData& value) {
-    const auto number = asNumber(value);
+std::optional<std::vector<std::uint8_t>> NumberBytes(const RegData& value) {
+    const auto number = AsNumber(value);
     if (!number) {
         return std::nullopt;
     }
@@ -55,17 +55,17 @@ std::optional<std::vector<std::uint8_t>> numberBytes(const RegData& value) {
                                      static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
 }
 
-std::optional<std::vector<std::uint8_t>> storedBytes(const RegData& value, std::uint32_t type) {
+std::optional<std::vector<std::uint8_t>> StoredBytes(const RegData& value, std::uint32_t type) {
     if (type == RegSz) {
-        return textBytes(value);
+        return TextBytes(value);
     }
     if (type == RegDword) {
-        return numberBytes(value);
+        return NumberBytes(value);
     }
     return std::nullopt;
 }
 
-RegValue readText(RegistryStore& store, HKey key, const std::string& name, std::uint32_t size) {
+RegValue ReadText(RegistryStore& store, HKey key, const std::string& name, std::uint32_t size) {
     std::vector<std::uint8_t> buffer(size, 0);
     std::uint32_t type = 0;
     std::uint32_t copied = size;
@@ -75,7 +75,7 @@ RegValue readText(RegistryStore& store, HKey key, const std::string& name, std::
     return std::string(buffer.begin(), buffer.begin() + copied);
 }
 
-RegValue readNumber(RegistryStore& store, HKey key, const std::string& name) {
+RegValue ReadNumber(RegistryStore& store, HKey key, const std::string& name) {
     std::array<std::uint8_t, 4> buffer{};
     std::uint32_t type = 0;
     std::uint32_t size = buffer.size();
@@ -97,7 +97,7 @@ void WriteRegValue(RegistryStore& store, std::uint32_t root, const std::string& 
         if (store.openKey(root, subkey, KeyAccess, key) != ErrorSuccess) {
             return;
         }
-        if (const auto bytes = storedBytes(value, type)) {
+        if (const auto bytes = StoredBytes(value, type)) {
             store.setValue(key, name, type, bytes->data(), static_cast<std::uint32_t>(bytes->size()));
         }
         store.closeKey(key);
@@ -115,9 +115,9 @@ RegValue ReadRegValue(RegistryStore& store, std::uint32_t root, const std::strin
         std::uint32_t size = 0;
         if (store.queryValue(key, name, type, nullptr, size) == ErrorSuccess) {
             if (type == RegSz) {
-                result = readText(store, key, name, size);
+                result = ReadText(store, key, name, size);
             } else if (type == RegDword) {
-                result = readNumber(store, key, name);
+                result = ReadNumber(store, key, name);
             }
         }
         store.closeKey(key);

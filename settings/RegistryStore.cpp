@@ -34,11 +34,11 @@ constexpr const char* CreateTables = "CREATE TABLE keys (path TEXT NOT NULL COLL
 
 enum class Contents { Ours, Empty, Foreign };
 
-RegStatus toStatus(int sqliteCode) {
+RegStatus ToStatus(int sqliteCode) {
     if (sqliteCode == SQLITE_CANTOPEN_SYMLINK) {
         return ErrorBadDb;
     }
-    switch (sqlite::primary(sqliteCode)) {
+    switch (sqlite::Primary(sqliteCode)) {
     case SQLITE_OK:
         return ErrorSuccess;
     case SQLITE_CANTOPEN:
@@ -59,7 +59,7 @@ RegStatus toStatus(int sqliteCode) {
 
 // Reading the header is also what tells a file that is no database at all (SQLITE_NOTADB) from one that is. One
 // statement, as each one takes and drops the file's read lock.
-int inspect(sqlite::Connection& connection, Contents& contents) {
+int Inspect(sqlite::Connection& connection, Contents& contents) {
     sqlite::Statement header(connection, "SELECT (SELECT count(*) FROM sqlite_master), a.application_id, v.user_version"
                                          " FROM pragma_application_id() AS a, pragma_user_version() AS v");
     if (const int rc = header.step(); rc != SQLITE_ROW) {
@@ -80,7 +80,7 @@ int inspect(sqlite::Connection& connection, Contents& contents) {
 
 // The full path of each level, parents first: "Software\Orlund\" gives "Software" and "Software\Orlund". An empty
 // path or an empty level gives nothing.
-std::optional<std::vector<std::string>> levelPaths(std::string subkey) {
+std::optional<std::vector<std::string>> LevelPaths(std::string subkey) {
     if (!subkey.empty() && subkey.back() == '\\') {
         subkey.pop_back();
     }
@@ -99,10 +99,10 @@ std::optional<std::vector<std::string>> levelPaths(std::string subkey) {
     }
 }
 
-RegStatus findKey(sqlite::Connection& connection, const std::string& path) {
+RegStatus FindKey(sqlite::Connection& connection, const std::string& path) {
     Contents contents = Contents::Foreign;
-    if (const int rc = inspect(connection, contents); rc != SQLITE_OK) {
-        return toStatus(rc);
+    if (const int rc = Inspect(connection, contents); rc != SQLITE_OK) {
+        return ToStatus(rc);
     }
     if (contents != Contents::Ours) {
         return contents == Contents::Empty ? ErrorFileNotFound : ErrorBadDb;
@@ -110,10 +110,10 @@ RegStatus findKey(sqlite::Connection& connection, const std::string& path) {
     sqlite::Statement find(connection, "SELECT 1 FROM keys WHERE path = ?");
     find.bind(1, path);
     const int rc = find.step();
-    return rc == SQLITE_ROW ? ErrorSuccess : rc == SQLITE_DONE ? ErrorFileNotFound : toStatus(rc);
+    return rc == SQLITE_ROW ? ErrorSuccess : rc == SQLITE_DONE ? ErrorFileNotFound : ToStatus(rc);
 }
 
-int createSchema(sqlite::Connection& connection) {
+int CreateSchema(sqlite::Connection& connection) {
     const std::string mark = "PRAGMA application_id = " + std::to_string(ApplicationId) +
                              "; PRAGMA user_version = " + std::to_string(SchemaVersion) + ";";
     const int rc = connection.exec(CreateTables);
@@ -121,31 +121,31 @@ int createSchema(sqlite::Connection& connection) {
 }
 
 // Creates each missing level, parents first, in one transaction with the schema of a new store.
-RegStatus createLevels(sqlite::Connection& connection, const std::vector<std::string>& paths) {
+RegStatus CreateLevels(sqlite::Connection& connection, const std::vector<std::string>& paths) {
     sqlite::Transaction transaction(connection);
     if (transaction.status() != SQLITE_OK) {
-        return toStatus(transaction.status());
+        return ToStatus(transaction.status());
     }
     Contents contents = Contents::Foreign;
-    if (const int rc = inspect(connection, contents); rc != SQLITE_OK) {
-        return toStatus(rc);
+    if (const int rc = Inspect(connection, contents); rc != SQLITE_OK) {
+        return ToStatus(rc);
     }
     if (contents == Contents::Foreign) {
         return ErrorBadDb;
     }
     if (contents == Contents::Empty) {
-        if (const int rc = createSchema(connection); rc != SQLITE_OK) {
-            return toStatus(rc);
+        if (const int rc = CreateSchema(connection); rc != SQLITE_OK) {
+            return ToStatus(rc);
         }
     }
     for (const std::string& path : paths) {
         sqlite::Statement insert(connection, "INSERT OR IGNORE INTO keys (path) VALUES (?)");
         insert.bind(1, path);
         if (const int rc = insert.step(); rc != SQLITE_DONE) {
-            return toStatus(rc);
+            return ToStatus(rc);
         }
     }
-    return toStatus(transaction.commit());
+    return ToStatus(transaction.commit());
 }
 
 // The store's file and its folder, held open from the write that creates them until the store is known to be ours,
@@ -228,7 +228,7 @@ RegStatus RegistryStore::openHandle(std::uint32_t root, const std::string& subke
     if (root != HKeyLocalMachine) {
         return ErrorInvalidHandle;
     }
-    auto paths = levelPaths(subkey);
+    auto paths = LevelPaths(subkey);
     if (!paths) {
         return ErrorBadPathname;
     }
@@ -240,9 +240,9 @@ RegStatus RegistryStore::openHandle(std::uint32_t root, const std::string& subke
     }
     sqlite::Connection connection;
     if (const int rc = sqlite::Connection::open(path_, connection); rc != SQLITE_OK) {
-        return noted(toStatus(rc));
+        return noted(ToStatus(rc));
     }
-    const RegStatus status = create ? createLevels(connection, *paths) : findKey(connection, paths->back());
+    const RegStatus status = create ? CreateLevels(connection, *paths) : FindKey(connection, paths->back());
     if (status != ErrorSuccess) {
         return noted(status);
     }
@@ -276,7 +276,7 @@ RegStatus RegistryStore::setValue(HKey key, const std::string& name, std::uint32
     }
     sqlite::Transaction transaction(handle->connection);
     if (transaction.status() != SQLITE_OK) {
-        return noted(toStatus(transaction.status()));
+        return noted(ToStatus(transaction.status()));
     }
     sqlite::Statement upsert(handle->connection, "INSERT INTO key_values (key, name, type, data) VALUES (?, ?, ?, ?)"
                                                  " ON CONFLICT (key, name) DO UPDATE"
@@ -286,9 +286,9 @@ RegStatus RegistryStore::setValue(HKey key, const std::string& name, std::uint32
     upsert.bind(3, static_cast<std::int64_t>(type));
     upsert.bind(4, data, size);
     if (const int rc = upsert.step(); rc != SQLITE_DONE) {
-        return noted(toStatus(rc));
+        return noted(ToStatus(rc));
     }
-    return noted(toStatus(transaction.commit()));
+    return noted(ToStatus(transaction.commit()));
 }
 
 RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
@@ -302,7 +302,7 @@ RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint
     select.bind(1, handle->path);
     select.bind(2, name);
     if (const int rc = select.step(); rc != SQLITE_ROW) {
-        return rc == SQLITE_DONE ? ErrorFileNotFound : noted(toStatus(rc));
+        return rc == SQLITE_DONE ? ErrorFileNotFound : noted(ToStatus(rc));
     }
     const std::vector<std::uint8_t> bytes = select.bytes(1);
     const auto needed = static_cast<std::uint32_t>(bytes.size());

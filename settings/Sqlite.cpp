@@ -144,7 +144,7 @@ int Transaction::commit() {
     return status_;
 }
 
-int primary(int code) {
+int Primary(int code) {
     return code & 0xFF;
 }
 

@@ -75,6 +75,6 @@ private:
 };
 
 // The primary result code, without the extended bits: SQLITE_NOTADB stays SQLITE_NOTADB whatever its cause.
-int primary(int code);
+int Primary(int code);
 
 } // namespace vantrel::sqlite

@@ -27,7 +27,7 @@ constexpr ControlPlace Places[] = {
 
 const QColor LinkBlue(0, 0, 255);
 
-QLabel* label(QWidget* box, std::string_view name, const QString& text, Qt::Alignment alignment) {
+QLabel* Label(QWidget* box, std::string_view name, const QString& text, Qt::Alignment alignment) {
     auto* control = PlaceControl<QLabel>(box, Places, name);
     control->setTextFormat(Qt::PlainText);
     control->setText(text);
@@ -36,9 +36,9 @@ QLabel* label(QWidget* box, std::string_view name, const QString& text, Qt::Alig
 }
 
 // A one-line label that reads like a link, but clicking it does nothing.
-QLabel* address(QWidget* box, std::string_view name, const QString& text) {
-    auto* control = label(box, name, text, Qt::AlignRight);
-    setColour(*control, QPalette::WindowText, LinkBlue);
+QLabel* Address(QWidget* box, std::string_view name, const QString& text) {
+    auto* control = Label(box, name, text, Qt::AlignRight);
+    SetColour(*control, QPalette::WindowText, LinkBlue);
     return control;
 }
 
@@ -49,31 +49,31 @@ AboutBox::AboutBox(QWidget* parent)
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("About Vantrel..."));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(toPixels(InnerWidth), toPixels(InnerHeight));
-    move(toPixels(FirstLeft), toPixels(FirstTop));
+    setFixedSize(ToPixels(InnerWidth), ToPixels(InnerHeight));
+    move(ToPixels(FirstLeft), ToPixels(FirstTop));
     setAutoFillBackground(true);
-    setColour(*this, QPalette::Window, Qt::white);
+    SetColour(*this, QPalette::Window, Qt::white);
 
     auto* logo = PlaceControl<Picture>(this, Places, "Image1");
-    logo->setPicture(loadPicture(QStringLiteral("logo"), devicePixelRatioF()));
+    logo->setPicture(LoadPicture(QStringLiteral("logo"), devicePixelRatioF()));
 
-    label(this, "Label1", QStringLiteral("Vantrel 1.0 - (c) 2026 Orlund"), Qt::AlignHCenter);
-    label(this, "Label2",
+    Label(this, "Label1", QStringLiteral("Vantrel 1.0 - (c) 2026 Orlund"), Qt::AlignHCenter);
+    Label(this, "Label2",
           QStringLiteral("Vantrel only starts the MP3 encoders you supply. Orlund gives no warranty of any kind "
                          "for Vantrel or for the files it helps to make."),
           Qt::AlignHCenter)
         ->setWordWrap(true);
-    widenToText(*label(this, "Label3", QStringLiteral("Visit the Vantrel homepage at:"), Qt::AlignLeft));
-    auto* homepage = address(this, "Label4", QStringLiteral("vantrel.example.org"));
+    WidenToText(*Label(this, "Label3", QStringLiteral("Visit the Vantrel homepage at:"), Qt::AlignLeft));
+    auto* homepage = Address(this, "Label4", QStringLiteral("vantrel.example.org"));
     QFont linkFont(QStringLiteral("MS Sans Serif"));
     linkFont.setPointSizeF(8.25);
     linkFont.setWeight(QFont::Normal);
     linkFont.setUnderline(true);
     homepage->setFont(linkFont);
-    widenToText(*homepage);
-    widenToText(*label(this, "Label5", QStringLiteral("Mail to:"), Qt::AlignLeft));
+    WidenToText(*homepage);
+    WidenToText(*Label(this, "Label5", QStringLiteral("Mail to:"), Qt::AlignLeft));
     // Created after Label5, so it lies above it where the two meet.
-    widenToText(*address(this, "Label6", QStringLiteral("vt@orlund.example")));
+    WidenToText(*Address(this, "Label6", QStringLiteral("vt@orlund.example")));
 
     auto* ok = PlaceControl<QPushButton>(this, Places, "Command1");
     ok->setText(QStringLiteral("Ok"));
@@ -84,11 +84,13 @@ AboutBox::AboutBox(QWidget* parent)
 }
 
 AboutBox* AboutBox::open(QPointer<AboutBox>& box) {
-    if (!box)
+    if (!box) {
         box = new AboutBox;
+    }
     // A window manager may still give the box a minimize button; with no task-bar entry, the logo is the way back.
-    if (box->isMinimized())
+    if (box->isMinimized()) {
         box->showNormal();
+    }
     box->show();
     box->raise();
     box->activateWindow();
@@ -96,8 +98,9 @@ AboutBox* AboutBox::open(QPointer<AboutBox>& box) {
 }
 
 void AboutBox::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
-        setSkipTaskbar(*this);
+    if (!event->spontaneous()) {
+        SetSkipTaskbar(*this);
+    }
     QWidget::showEvent(event);
 }
 

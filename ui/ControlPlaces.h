@@ -25,7 +25,7 @@ struct ControlPlace {
     int width;
     int height;
 
-    QRect pixels() const { return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)}; }
+    QRect pixels() const { return {ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height)}; }
 };
 
 // The row of a window's control table with this name; a name the table lacks is a programming error, refused with
@@ -50,7 +50,7 @@ Control* PlaceControl(QWidget* window, std::span<const ControlPlace> table, std:
 }
 
 // The toolkit's default colours everywhere but in `role`.
-inline void setColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
+inline void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget.palette();
     palette.setColor(role, colour);
     widget.setPalette(palette);
@@ -58,15 +58,17 @@ inline void setColour(QWidget& widget, QPalette::ColorRole role, const QColor& c
 
 // The tables were drawn for a narrower dialog font than the default one here. A one-line label that its font makes
 // wider than its place grows away from the side its text is aligned to, so its text never shows clipped.
-inline void widenToText(QLabel& label) {
+inline void WidenToText(QLabel& label) {
     const int needed = label.fontMetrics().horizontalAdvance(label.text());
-    if (needed <= label.width())
+    if (needed <= label.width()) {
         return;
+    }
     QRect place = label.geometry();
-    if (label.alignment().testFlag(Qt::AlignRight))
+    if (label.alignment().testFlag(Qt::AlignRight)) {
         place.setLeft(place.right() + 1 - needed);
-    else
+    } else {
         place.setWidth(needed);
+    }
     label.setGeometry(place);
 }
 

@@ -14,7 +14,7 @@ void DragStrip::mouseMoveEvent(QMouseEvent* event) {
     // carries coordinates fixed when the server queued it, and moves queued before the window followed the previous
     // one would each add the whole distance again and throw the window far past the pointer.
     const QPoint place = mapFromGlobal(event->globalPosition()).toPoint();
-    emit moved(ButtonState(event->buttons()), toTwips(place.x()), toTwips(place.y()));
+    emit moved(ButtonState(event->buttons()), ToTwips(place.x()), ToTwips(place.y()));
 }
 
 int ButtonState(Qt::MouseButtons buttons) {

@@ -44,7 +44,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     , services_(services) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantrel"));
-    setWindowIcon(QIcon(loadPicture(QStringLiteral("icon"))));
+    setWindowIcon(QIcon(LoadPicture(QStringLiteral("icon"))));
     setGeometry(Form1Place.pixels());
     setFixedSize(size());
     QPalette white = palette();
@@ -62,13 +62,15 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     FitEncoderChoice(*option1_, *option2_);
     option1_->setChecked(true);
     // Tab enters the encoder choice at the chosen button, as one stop; Qt would enter at the first one.
-    for (QRadioButton* option : {option1_, option2_})
+    for (QRadioButton* option : {option1_, option2_}) {
         connect(option, &QAbstractButton::toggled, option,
                 [option](bool checked) { option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+    }
     option2_->setFocusPolicy(Qt::ClickFocus);
-    for (const Looks& looks : ButtonLooks)
+    for (const Looks& looks : ButtonLooks) {
         qobject_cast<PictureButton*>(picture(looks.button))
             ->setLooks(*picture(looks.released), *picture(looks.pressed));
+    }
 
     options_ = new OptionsPanel(this);
 
@@ -100,13 +102,15 @@ Form1::~Form1() {
 
 void Form1::Load() {
     LoadSettings(state_, services_.settingsReader);
-    if (const std::string unreadable = UnreadableSettings(services_.settingsReader); !unreadable.empty())
+    if (const std::string unreadable = UnreadableSettings(services_.settingsReader); !unreadable.empty()) {
         services_.reporter.report(unreadable);
+    }
     (state_.Encoder == EncoderKind::TOMPG ? option2_ : option1_)->setChecked(true);
     FillTables(state_);
     options_->fill(state_);
-    for (const Looks& looks : ButtonLooks)
+    for (const Looks& looks : ButtonLooks) {
         qobject_cast<PictureButton*>(picture(looks.button))->showReleasedLook();
+    }
     text1_->setFocus();
 }
 
@@ -128,13 +132,15 @@ Picture* Form1::picture(const char* name) const {
 
 void Form1::StartEncoding() {
     // One click starts one encoder: two encoders writing one output at once would spoil it.
-    if (startPending())
+    if (startPending()) {
         return;
+    }
     EncoderServices services{services_.files, services_.chooser, services_.settingsWriter, services_.processes,
                              services_.reporter};
     PreparedRun prepared = PrepareEncoding(state(), services);
-    if (prepared.outcome != RunOutcome::Started)
+    if (prepared.outcome != RunOutcome::Started) {
         return;
+    }
     launch_ = std::move(prepared.launch);
     startPending_ = true;
     setCursor(Qt::BusyCursor);
@@ -150,8 +156,9 @@ void Form1::TerminateApp() {
 void Form1::ChooseInputFile() {
     const std::string chosen =
         services_.chooser.chooseFile("Select Inputfile", {{"Wave Audio (*.wav)", "*.wav"}, {"All files", "*.*"}}, "");
-    if (chosen.empty())
+    if (chosen.empty()) {
         return;
+    }
     text1_->setText(QString::fromStdString(chosen));
     text2_->setText(QString::fromStdString(OutputNameFor(Text(*text1_))));
 }
@@ -159,8 +166,9 @@ void Form1::ChooseInputFile() {
 void Form1::ChooseOutputFile() {
     const std::string chosen = services_.chooser.chooseFile(
         "Select Outputfile", {{"MPEG Audio Layer 3 (*.mp3)", "*.mp3"}, {"All files", "*.*"}}, "");
-    if (chosen.empty())
+    if (chosen.empty()) {
         return;
+    }
     text2_->setText(QString::fromStdString(chosen));
 }
 
@@ -174,11 +182,12 @@ void Form1::Minimize() {
 }
 
 void Form1::DragStep(int buttonState, int x, int y) {
-    if (buttonState != 1)
+    if (buttonState != 1) {
         return;
+    }
     options_->hidePanel();
-    move(toPixels(toTwips(pos().x()) + x), pos().y());
-    move(pos().x(), toPixels(toTwips(pos().y()) + y));
+    move(ToPixels(ToTwips(pos().x()) + x), pos().y());
+    move(pos().x(), ToPixels(ToTwips(pos().y()) + y));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

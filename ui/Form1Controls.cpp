@@ -57,12 +57,12 @@ QWidget* CreateControl(QWidget& form, const Form1Control& control) {
     case Picture:
     case StoragePicture: {
         auto* picture = new vantrel::Picture(&form);
-        picture->setPicture(loadPicture(content, form.devicePixelRatio()));
+        picture->setPicture(LoadPicture(content, form.devicePixelRatio()));
         return picture;
     }
     case DragStrip: {
         auto* strip = new vantrel::DragStrip(&form);
-        strip->setPicture(loadPicture(content, form.devicePixelRatio()));
+        strip->setPicture(LoadPicture(content, form.devicePixelRatio()));
         return strip;
     }
     case PictureButton:
@@ -90,10 +90,12 @@ void BuildControls(QWidget& form, std::span<const Form1Control> controls) {
         QWidget* widget = CreateControl(form, control);
         widget->setObjectName(QString::fromUtf8(control.place.name));
         widget->setGeometry(control.place.pixels());
-        if (control.accessibleName)
+        if (control.accessibleName) {
             widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
-        if (control.kind == StoragePicture)
+        }
+        if (control.kind == StoragePicture) {
             widget->hide();
+        }
     }
 }
 

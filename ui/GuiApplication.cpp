@@ -5,20 +5,23 @@
 
 namespace vantrel {
 
-void preferXcbPlatform() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+void PreferXcbPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    }
 }
 
-std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
-    if (QCoreApplication::instance())
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+    if (QCoreApplication::instance()) {
         return nullptr;
-    preferXcbPlatform();
+    }
+    PreferXcbPlatform();
     auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     const QString icon = QStringLiteral(":/pictures/icon.png");
-    if (QFile::exists(icon))
+    if (QFile::exists(icon)) {
         QApplication::setWindowIcon(QIcon(icon));
+    }
     return application;
 }
 

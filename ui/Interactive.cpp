@@ -46,7 +46,7 @@ public:
 } // namespace
 
 int RunInteractive(int argc, char** argv) {
-    const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+    const std::unique_ptr<QApplication> application = MakeApplication(argc, argv);
     PlatformServices platform;
     WindowDialogs dialogs;
     // Each encoding gets a console window of its own, as a command-line program gets on the desktop.

@@ -19,7 +19,7 @@ namespace {
 // The application object of command-line mode, made on its first dialog or message box and never destroyed: the
 // caller may ask again, and tearing Qt down from the exit handlers, after main has returned, is not safe.
 void MakeCommandLineApplication(int* argc, char** argv) {
-    [[maybe_unused]] static QApplication* const application = vantrel::makeApplication(*argc, argv).release();
+    [[maybe_unused]] static QApplication* const application = vantrel::MakeApplication(*argc, argv).release();
 }
 
 } // namespace
@@ -44,7 +44,7 @@ VANTREL_EXPORT void vantrel_show_warning(int* argc, char** argv, const char* mes
 }
 
 VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
-    const std::unique_ptr<QApplication> application = vantrel::makeApplication(*argc, argv);
+    const std::unique_ptr<QApplication> application = vantrel::MakeApplication(*argc, argv);
     vantrel::console::DesktopNotice notice;
     vantrel::console::ConsoleWindow window({job->pid, job->terminal, job->encoderName, job->outputPath}, notice);
     window.showQuietly();

@@ -55,29 +55,29 @@ private:
     QPersistentModelIndex selected_;
 };
 
-std::int16_t selectedRow(const QListWidget& list) {
+std::int16_t SelectedRow(const QListWidget& list) {
     const QModelIndexList selected = list.selectionModel()->selectedIndexes();
     return static_cast<std::int16_t>(selected.isEmpty() ? -1 : selected.front().row());
 }
 
-Picture* picture(QWidget* panel, std::string_view name, const char* pictureName) {
+Picture* PlacedPicture(QWidget* panel, std::string_view name, const char* pictureName) {
     auto* control = PlaceControl<Picture>(panel, Places, name);
-    control->setPicture(loadPicture(QString::fromLatin1(pictureName), panel->devicePixelRatioF()));
+    control->setPicture(LoadPicture(QString::fromLatin1(pictureName), panel->devicePixelRatioF()));
     return control;
 }
 
-QLabel* label(QWidget* panel, std::string_view name, const char* caption) {
+QLabel* Caption(QWidget* panel, std::string_view name, const char* caption) {
     auto* control = PlaceControl<QLabel>(panel, Places, name);
     control->setText(QString::fromLatin1(caption));
     control->setTextFormat(Qt::PlainText);
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    widenToText(*control);
+    WidenToText(*control);
     return control;
 }
 
 // A list beside its caption. The table was drawn for a narrower dialog font: a caption that the default font makes
 // wider pushes its list to the right, so that the two keep the table's gap and never touch.
-QListWidget* list(QWidget* panel, std::string_view name, const char* accessibleName, const QLabel& caption) {
+QListWidget* PlacedList(QWidget* panel, std::string_view name, const char* accessibleName, const QLabel& caption) {
     auto* control = PlaceControl<SelectionList>(panel, Places, name);
     control->setAccessibleName(QString::fromLatin1(accessibleName));
     control->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -94,7 +94,7 @@ QListWidget* list(QWidget* panel, std::string_view name, const char* accessibleN
 
 // The table's height holds two entries in the dialog font it was drawn for; in a larger font it would show an entry
 // cut in half, so the list takes the whole entries that fit.
-void trimToWholeEntries(QListWidget& list) {
+void TrimToWholeEntries(QListWidget& list) {
     const int entry = list.sizeHintForRow(0);
     if (entry <= 0)
         return;
@@ -103,10 +103,10 @@ void trimToWholeEntries(QListWidget& list) {
     list.resize(list.width(), border + entries * entry);
 }
 
-void setEntries(QListWidget& list, const std::vector<std::string>& entries, int selected) {
+void SetEntries(QListWidget& list, const std::vector<std::string>& entries, int selected) {
     for (const std::string& entry : entries)
         list.addItem(QString::fromStdString(entry));
-    trimToWholeEntries(list);
+    TrimToWholeEntries(list);
     list.setCurrentRow(selected);
 }
 
@@ -116,17 +116,17 @@ OptionsPanel::OptionsPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("Options"));
     setWindowTitle(QStringLiteral("Options"));
-    setFixedSize(toPixels(PanelWidth), toPixels(PanelHeight));
+    setFixedSize(ToPixels(PanelWidth), ToPixels(PanelHeight));
     setAutoFillBackground(true);
-    setColour(*this, QPalette::Window, Qt::white);
+    SetColour(*this, QPalette::Window, Qt::white);
 
     // Created bottom first: both strips lie above the right bar.
-    picture(this, "Image3", "rightbar");
-    auto* title = picture(this, "Image1", "optionstitle");
+    PlacedPicture(this, "Image3", "rightbar");
+    auto* title = PlacedPicture(this, "Image1", "optionstitle");
     title->setAccessibleName(QStringLiteral("Hide options"));
-    picture(this, "Image2", "bottomstrip");
-    bitrates_ = list(this, "List1", "Bitrate", *label(this, "Label1", "Bitrate:"));
-    samplerates_ = list(this, "List2", "Samplerate", *label(this, "Label2", "Samplerate:"));
+    PlacedPicture(this, "Image2", "bottomstrip");
+    bitrates_ = PlacedList(this, "List1", "Bitrate", *Caption(this, "Label1", "Bitrate:"));
+    samplerates_ = PlacedList(this, "List2", "Samplerate", *Caption(this, "Label2", "Samplerate:"));
     setTabOrder(bitrates_, samplerates_);
 
     connect(title, &Picture::clicked, this, &OptionsPanel::hidePanel);
@@ -140,17 +140,17 @@ QListWidget* OptionsPanel::samplerateList() const {
 }
 
 void OptionsPanel::fill(const EncodingState& state) {
-    setEntries(*bitrates_, state.BitrateEntries, state.BitrateIndex);
-    setEntries(*samplerates_, state.SamplerateEntries, state.SamplerateIndex);
+    SetEntries(*bitrates_, state.BitrateEntries, state.BitrateIndex);
+    SetEntries(*samplerates_, state.SamplerateEntries, state.SamplerateIndex);
 }
 
 void OptionsPanel::readSelections(EncodingState& state) const {
-    state.BitrateIndex = selectedRow(*bitrates_);
-    state.SamplerateIndex = selectedRow(*samplerates_);
+    state.BitrateIndex = SelectedRow(*bitrates_);
+    state.SamplerateIndex = SelectedRow(*samplerates_);
 }
 
 void OptionsPanel::openBeside(const QWidget& mainWindow) {
-    move(mainWindow.x() + toPixels(LeftOfMainWindow), mainWindow.y() + toPixels(TopBelowMainWindow));
+    move(mainWindow.x() + ToPixels(LeftOfMainWindow), mainWindow.y() + ToPixels(TopBelowMainWindow));
     show();
     raise();
     activateWindow();
@@ -163,7 +163,7 @@ void OptionsPanel::hidePanel() {
 
 void OptionsPanel::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
-        setSkipTaskbar(*this);
+        SetSkipTaskbar(*this);
     QWidget::showEvent(event);
 }
 

@@ -20,15 +20,16 @@ public:
     QStringList actionNames() const override { return picture()->acts() ? QStringList{pressAction()} : QStringList(); }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& action) override {
-        if (action == pressAction() && picture()->acts())
+        if (action == pressAction() && picture()->acts()) {
             picture()->click();
+        }
     }
 
 private:
     Picture* picture() const { return static_cast<Picture*>(widget()); }
 };
 
-QAccessibleInterface* accessiblePicture(const QString&, QObject* object) {
+QAccessibleInterface* AccessiblePicture(const QString&, QObject* object) {
     auto* picture = qobject_cast<Picture*>(object);
     return picture ? new PictureAccessible(picture) : nullptr;
 }
@@ -37,7 +38,7 @@ QAccessibleInterface* accessiblePicture(const QString&, QObject* object) {
 
 Picture::Picture(QWidget* parent)
     : QAbstractButton(parent) {
-    [[maybe_unused]] static const bool factoryInstalled = (QAccessible::installFactory(accessiblePicture), true);
+    [[maybe_unused]] static const bool factoryInstalled = (QAccessible::installFactory(AccessiblePicture), true);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -55,13 +56,14 @@ QSize Picture::sizeHint() const {
 }
 
 void Picture::paintEvent(QPaintEvent*) {
-    if (picture_.isNull())
+    if (picture_.isNull()) {
         return;
+    }
     QPainter painter(this);
     painter.drawPixmap(QPoint(0, 0), picture_);
 }
 
-QPixmap loadPicture(const QString& name, qreal devicePixelRatio) {
+QPixmap LoadPicture(const QString& name, qreal devicePixelRatio) {
     const QString base = QStringLiteral(":/pictures/") + name;
     if (devicePixelRatio > 1.0 && QFile::exists(base + QStringLiteral("@2x.png"))) {
         QPixmap hiDpi(base + QStringLiteral("@2x.png"));

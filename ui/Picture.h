@@ -27,7 +27,7 @@ private:
     QPixmap picture_;
 };
 
-// The skin's pictures from the embedded resources, e.g. loadPicture("logo"); the 2x version on HiDPI screens.
-QPixmap loadPicture(const QString& name, qreal devicePixelRatio = 1.0);
+// The skin's pictures from the embedded resources, e.g. LoadPicture("logo"); the 2x version on HiDPI screens.
+QPixmap LoadPicture(const QString& name, qreal devicePixelRatio = 1.0);
 
 } // namespace vantrel

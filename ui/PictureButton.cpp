@@ -18,20 +18,22 @@ void PictureButton::showReleasedLook() {
 
 void PictureButton::mousePressEvent(QMouseEvent* event) {
     setPicture(pressed_->picture());
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         Picture::mousePressEvent(event);
-    else
+    } else {
         event->accept();
+    }
 }
 
 void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
     showReleasedLook();
     // The click's action may open a modal dialog or end the program; the user sees the released look first.
     repaint();
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         Picture::mouseReleaseEvent(event);
-    else
+    } else {
         event->accept();
+    }
 }
 
 } // namespace vantrel

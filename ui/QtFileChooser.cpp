@@ -19,43 +19,50 @@ namespace {
 // Qt restores the folder of the last dialog of any run from its own settings; this program chooses it every time.
 // Files open in the current folder. Locating an encoder opens in the folder of Vantrel's own program, where the
 // encoders that come with it lie, so that a first-time user picks one with a click.
-QString startFolder(const std::vector<FileFilter>& filters) {
-    if (!filters.empty() && listsPrograms(filters.front().pattern))
+QString StartFolder(const std::vector<FileFilter>& filters) {
+    if (!filters.empty() && ListsPrograms(filters.front().pattern)) {
         return QCoreApplication::applicationDirPath();
+    }
     return QDir::currentPath();
 }
 
 // The size the user last gave a dialog of this run by hand: the next ones open at it.
-QSize& chosenSize() {
+QSize& ChosenSize() {
     static QSize size;
     return size;
 }
 
-QSize fittedToScreen(const QWidget& window, QSize size) {
-    if (const QScreen* screen = window.screen())
+QSize FittedToScreen(const QWidget& window, QSize size) {
+    if (const QScreen* screen = window.screen()) {
         size = size.boundedTo(screen->availableGeometry().size());
+    }
     return size;
 }
 
 // Once a folder is listed, the Size, Type and Date Modified columns take the width their entries need. Unless the user
 // has chosen a size in this run, the dialog then widens, as far as the screen allows, until the detail view shows them
 // beside the Name column. `given` is the size the dialog has after the first folder is listed.
-void fitColumnsWhenListed(QFileDialog& dialog, const std::shared_ptr<QSize>& given) {
+void FitColumnsWhenListed(QFileDialog& dialog, const std::shared_ptr<QSize>& given) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     const auto* files = qobject_cast<const QFileSystemModel*>(dialog.proxyModel()->sourceModel());
-    if (!view || !files)
+    if (!view || !files) {
         return;
+    }
     QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, view, given](const QString& folder) {
         // A folder listed after the user has answered changes nothing.
-        if (!dialog.isVisible() || QDir(folder) != dialog.directory())
+        if (!dialog.isVisible() || QDir(folder) != dialog.directory()) {
             return;
-        for (int column = 1; column < view->header()->count(); ++column)
+        }
+        for (int column = 1; column < view->header()->count(); ++column) {
             view->resizeColumnToContents(column);
-        if (given->isValid())
+        }
+        if (given->isValid()) {
             return;
+        }
         const int missing = view->header()->length() - view->viewport()->width();
-        if (!chosenSize().isValid() && missing > 0)
-            dialog.resize(fittedToScreen(dialog, dialog.size() + QSize(missing, 0)));
+        if (!ChosenSize().isValid() && missing > 0) {
+            dialog.resize(FittedToScreen(dialog, dialog.size() + QSize(missing, 0)));
+        }
         *given = dialog.size();
     });
 }
@@ -82,29 +89,34 @@ std::string QtFileChooser::chooseFile(const std::string& title, const std::vecto
     dialog.setFileMode(QFileDialog::AnyFile);
     // The Options panel is a window of its own, not a child of the dialog's parent; it must wait as well.
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setDirectory(startFolder(filters));
+    dialog.setDirectory(StartFolder(filters));
 
     auto* entries = new FileEntryProxy(&dialog);
     dialog.setProxyModel(entries);
     dialog.setNameFilters(nameFilters);
-    if (!filters.empty())
+    if (!filters.empty()) {
         entries->setPattern(filters.front().pattern);
+    }
     QObject::connect(&dialog, &QFileDialog::filterSelected, entries, [&](const QString& description) {
         const qsizetype entry = shown.indexOf(description);
-        if (entry >= 0)
+        if (entry >= 0) {
             entries->setPattern(filters[static_cast<std::size_t>(entry)].pattern);
+        }
     });
     dialog.selectFile(QString::fromStdString(fileName));
     const auto given = std::make_shared<QSize>();
-    fitColumnsWhenListed(dialog, given);
-    if (chosenSize().isValid())
-        dialog.resize(fittedToScreen(dialog, chosenSize()));
+    FitColumnsWhenListed(dialog, given);
+    if (ChosenSize().isValid()) {
+        dialog.resize(FittedToScreen(dialog, ChosenSize()));
+    }
 
     const int answer = dialog.exec();
-    if (given->isValid() && dialog.size() != *given)
-        chosenSize() = dialog.size();
-    if (answer != QDialog::Accepted)
+    if (given->isValid() && dialog.size() != *given) {
+        ChosenSize() = dialog.size();
+    }
+    if (answer != QDialog::Accepted) {
         return {};
+    }
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen.front()).toStdString();
 }
@@ -125,23 +137,27 @@ void FileEntryProxy::setPattern(const std::string& pattern) {
 
 bool FileEntryProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-    if (!files)
+    if (!files) {
         return true;
+    }
     const QFileInfo info = files->fileInfo(files->index(sourceRow, 0, sourceParent));
-    if (info.isDir())
+    if (info.isDir()) {
         return true;
-    return listedUnder(pattern_, QFile::encodeName(info.fileName()).toStdString(), info.isExecutable());
+    }
+    return ListedUnder(pattern_, QFile::encodeName(info.fileName()).toStdString(), info.isExecutable());
 }
 
 bool FileEntryProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-    if (!files)
+    if (!files) {
         return QSortFilterProxyModel::lessThan(left, right);
+    }
     const QFileInfo a = files->fileInfo(left);
     const QFileInfo b = files->fileInfo(right);
     // The view turns the order round for a descending sort; folders stay first in it too.
-    if (a.isDir() != b.isDir())
+    if (a.isDir() != b.isDir()) {
         return a.isDir() == (sortOrder() == Qt::AscendingOrder);
+    }
     int order = 0;
     switch (left.column()) {
     case 1:

@@ -12,10 +12,10 @@ using namespace vantrel;
 
 namespace {
 
-constexpr QPoint FirstPlace(toPixels(4200), toPixels(4680));
+constexpr QPoint FirstPlace(ToPixels(4200), ToPixels(4680));
 
 QRect pixels(const QRect& twips) {
-    return {toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()), toPixels(twips.height())};
+    return {ToPixels(twips.x()), ToPixels(twips.y()), ToPixels(twips.width()), ToPixels(twips.height())};
 }
 
 int aboutBoxes() {
@@ -56,7 +56,7 @@ private slots:
         const Qt::WindowFlags flags = box_->windowFlags();
         QVERIFY(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
         QVERIFY(!(flags & Qt::WindowMinMaxButtonsHint));
-        QCOMPARE(box_->minimumSize(), QSize(toPixels(4800), toPixels(4170)));
+        QCOMPARE(box_->minimumSize(), QSize(ToPixels(4800), ToPixels(4170)));
         QCOMPARE(box_->maximumSize(), box_->minimumSize());
         QCOMPARE(box_->pos(), FirstPlace);
         QCOMPARE(box_->palette().color(QPalette::Window), QColor(Qt::white));
@@ -102,7 +102,7 @@ private slots:
     void logoIsTheMainWindowsLogo() {
         openBox();
         const auto* logo = box_->findChild<Picture*>("Image1");
-        QCOMPARE(logo->picture().toImage(), loadPicture("logo", logo->devicePixelRatioF()).toImage());
+        QCOMPARE(logo->picture().toImage(), LoadPicture("logo", logo->devicePixelRatioF()).toImage());
     }
 
     void disclaimerFitsThreeLines() {

@@ -4,8 +4,8 @@
 
 #include <PrivateHome.h>
 
-using vantrel::makeApplication;
-using vantrel::preferXcbPlatform;
+using vantrel::MakeApplication;
+using vantrel::PreferXcbPlatform;
 
 class ChooserApplicationTest : public QObject {
     Q_OBJECT
@@ -40,7 +40,7 @@ void ChooserApplicationTest::reusesTheApplicationThatExists() {
     int argc = 1;
     char name[] = "again";
     char* argv[] = {name, nullptr};
-    QVERIFY(!makeApplication(argc, argv));
+    QVERIFY(!MakeApplication(argc, argv));
 }
 
 void ChooserApplicationTest::prefersXcbWhenNoPlatformIsChosen_data() {
@@ -64,7 +64,7 @@ void ChooserApplicationTest::prefersXcbWhenNoPlatformIsChosen() {
     else
         qunsetenv("QT_QPA_PLATFORM");
 
-    preferXcbPlatform();
+    PreferXcbPlatform();
 
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), used);
 }
@@ -77,7 +77,7 @@ void ChooserApplicationTest::cleanup() {
 int main(int argc, char** argv) {
     const vantrel::test::PrivateHome home;
     const QByteArray platformAtStart = qgetenv("QT_QPA_PLATFORM");
-    const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+    const std::unique_ptr<QApplication> application = MakeApplication(argc, argv);
     if (!application)
         return 1;
     ChooserApplicationTest test(platformAtStart);

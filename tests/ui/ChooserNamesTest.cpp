@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QtTestMain.h>
 
-using vantrel::listedUnder;
+using vantrel::ListedUnder;
 
 class ChooserNamesTest : public QObject {
     Q_OBJECT
@@ -56,7 +56,7 @@ void ChooserNamesTest::listsFilesUnderAnEntry() {
     QFETCH(bool, executable);
     QFETCH(bool, listed);
 
-    QCOMPARE(listedUnder(pattern.toStdString(), name.toStdString(), executable), listed);
+    QCOMPARE(ListedUnder(pattern.toStdString(), name.toStdString(), executable), listed);
 }
 
 VANTREL_QTEST_APPLESS_MAIN(ChooserNamesTest)

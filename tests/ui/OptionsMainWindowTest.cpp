@@ -22,7 +22,7 @@ using namespace vantrel::test;
 
 namespace {
 
-constexpr QPoint TabOffset(toPixels(6000), toPixels(3720));
+constexpr QPoint TabOffset(ToPixels(6000), ToPixels(3720));
 
 int windowsNamed(const QString& name) {
     int windows = 0;
@@ -96,7 +96,7 @@ private slots:
             QVERIFY(panel().isHidden());
             clickTab();
         }
-        QCOMPARE(form().pos(), QPoint(toPixels(1050 + dragTwips.x()), toPixels(1410 + dragTwips.y())));
+        QCOMPARE(form().pos(), QPoint(ToPixels(1050 + dragTwips.x()), ToPixels(1410 + dragTwips.y())));
         QCOMPARE(panel().pos(), form().pos() + TabOffset);
         QCOMPARE(windowsNamed(QStringLiteral("Options")), 1);
     }
@@ -228,7 +228,7 @@ private slots:
         QTest::mouseClick(form().picture("Image1"), Qt::LeftButton);
         QVERIFY(form().aboutBox());
         QCOMPARE(windowsNamed(QStringLiteral("About")), 1);
-        QCOMPARE(form().aboutBox()->pos(), QPoint(toPixels(4200), toPixels(4680)));
+        QCOMPARE(form().aboutBox()->pos(), QPoint(ToPixels(4200), ToPixels(4680)));
     }
 
     void dragAndMinimizeLeaveTheAboutBoxAlone_data() {

@@ -35,7 +35,7 @@ QStringList entriesOf(const std::vector<std::string>& table) {
     return entries;
 }
 
-int selectedRow(const QListWidget& list) {
+int SelectedRow(const QListWidget& list) {
     const QList<QListWidgetItem*> selected = list.selectedItems();
     return selected.size() == 1 ? list.row(selected.first()) : -1;
 }
@@ -92,8 +92,8 @@ private slots:
         panel_ = std::make_unique<OptionsPanel>();
         panel_->fill(state);
         main_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-        main_->setFixedSize(toPixels(6360), toPixels(6465));
-        main_->move(toPixels(1050), toPixels(1410));
+        main_->setFixedSize(ToPixels(6360), ToPixels(6465));
+        main_->move(ToPixels(1050), ToPixels(1410));
     }
     void cleanup() {
         panel_.reset();
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(panel_->isWindow());
         QVERIFY(panel_->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(panel_->windowType(), Qt::Tool);
-        QCOMPARE(panel_->minimumSize(), QSize(toPixels(3840), toPixels(2745)));
+        QCOMPARE(panel_->minimumSize(), QSize(ToPixels(3840), ToPixels(2745)));
         QCOMPARE(panel_->maximumSize(), panel_->minimumSize());
         QVERIFY(panel_->isHidden());
         QCOMPARE(panel_->palette().color(QPalette::Window), QColor(Qt::white));
@@ -130,7 +130,7 @@ private slots:
         const auto* control = panel_->findChild<QWidget*>(name);
         QVERIFY(control);
         QVERIFY(control->inherits(kind.toLatin1()));
-        const QRect pixels(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()), toPixels(twips.height()));
+        const QRect pixels(ToPixels(twips.x()), ToPixels(twips.y()), ToPixels(twips.width()), ToPixels(twips.height()));
         if (const auto* label = qobject_cast<const QLabel*>(control)) {
             // A caption may grow to the right where the default font is wider than the one the table was drawn for.
             QCOMPARE(label->geometry().topLeft(), pixels.topLeft());
@@ -176,14 +176,14 @@ private slots:
                                  Pair{"Label2", "List2", {240, 1200, 975, 255}, {1320, 1080, 975, 420}}}) {
             const auto* caption = panel_->findChild<QLabel*>(pair.caption);
             const auto* list = panel_->findChild<QListWidget*>(pair.list);
-            const int designedLeft = toPixels(pair.listTwips.x());
-            const int designedGap = designedLeft - toPixels(pair.captionTwips.x() + pair.captionTwips.width());
+            const int designedLeft = ToPixels(pair.listTwips.x());
+            const int designedGap = designedLeft - ToPixels(pair.captionTwips.x() + pair.captionTwips.width());
             QVERIFY(list->x() >= designedLeft);
             QVERIFY(list->x() - (caption->geometry().right() + 1) >= designedGap);
-            if (caption->width() == toPixels(pair.captionTwips.width()))
+            if (caption->width() == ToPixels(pair.captionTwips.width()))
                 QCOMPARE(list->x(), designedLeft);
             QVERIFY(list->geometry().right() < panel_->findChild<Picture*>("Image3")->x());
-            QVERIFY(list->height() <= toPixels(pair.listTwips.height()));
+            QVERIFY(list->height() <= ToPixels(pair.listTwips.height()));
             QVERIFY2(showsWholeEntries(*list), pair.list);
         }
     }
@@ -208,7 +208,7 @@ private slots:
     void skinShowsOrangeWhereTheStripsOverlap() {
         QFETCH(QPoint, twips);
         QFETCH(QString, onTop);
-        const QPoint pixel(toPixels(twips.x()), toPixels(twips.y()));
+        const QPoint pixel(ToPixels(twips.x()), ToPixels(twips.y()));
         QCOMPARE(panel_->childAt(pixel)->objectName(), onTop);
         if (onTop != QStringLiteral("Image1"))
             QCOMPARE(panel_->grab().toImage().pixelColor(pixel), QColor(222, 99, 0));
@@ -218,8 +218,8 @@ private slots:
         QCOMPARE(entriesOf(*panel_->bitrateList()), entriesOf(BitrateTable()));
         QCOMPARE(entriesOf(*panel_->samplerateList()), entriesOf(SamplerateTable()));
         QCOMPARE(panel_->bitrateList()->item(15)->text(), QStringLiteral(" 128"));
-        QCOMPARE(selectedRow(*panel_->bitrateList()), 15);
-        QCOMPARE(selectedRow(*panel_->samplerateList()), 4);
+        QCOMPARE(SelectedRow(*panel_->bitrateList()), 15);
+        QCOMPARE(SelectedRow(*panel_->samplerateList()), 4);
         EncodingState read;
         panel_->readSelections(read);
         QCOMPARE(read.BitrateIndex, 15);
@@ -258,7 +258,7 @@ private slots:
         QFETCH(int, selected);
         QListWidget& box = focusedList(list);
         QTest::keySequence(&box, keys);
-        QCOMPARE(selectedRow(box), selected);
+        QCOMPARE(SelectedRow(box), selected);
         QCOMPARE(box.currentRow(), selected);
     }
 
@@ -275,7 +275,7 @@ private slots:
         QListWidget& box = focusedList(1);
         box.scrollToItem(box.item(row));
         QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, box.visualItemRect(box.item(row)).center());
-        QCOMPARE(selectedRow(box), row);
+        QCOMPARE(SelectedRow(box), row);
         QCOMPARE(box.currentRow(), row);
     }
 
@@ -291,7 +291,7 @@ private slots:
 
         clickBelowTheLastEntry(box, modifiers);
 
-        QCOMPARE(selectedRow(box), 4);
+        QCOMPARE(SelectedRow(box), 4);
         QCOMPARE(box.currentRow(), 4);
         EncodingState read;
         panel_->readSelections(read);
@@ -320,7 +320,7 @@ private slots:
 
         selectThroughAccessibility(box, way, row);
 
-        QCOMPARE(selectedRow(box), selected);
+        QCOMPARE(SelectedRow(box), selected);
         QCOMPARE(box.currentRow(), selected);
         QVERIFY(showsWhole(box, selected));
         EncodingState read;
@@ -344,17 +344,17 @@ private slots:
     }
     void opensOverTheOptionsTab() {
         QFETCH(QPoint, mainTwips);
-        main_->move(toPixels(mainTwips.x()), toPixels(mainTwips.y()));
+        main_->move(ToPixels(mainTwips.x()), ToPixels(mainTwips.y()));
         openPanel();
         QVERIFY(panel_->isVisible());
-        QCOMPARE(panel_->pos(), QPoint(toPixels(mainTwips.x() + 6000), toPixels(mainTwips.y() + 3720)));
+        QCOMPARE(panel_->pos(), QPoint(ToPixels(mainTwips.x() + 6000), ToPixels(mainTwips.y() + 3720)));
     }
 
     void openingWhileShownPlacesItAgainInFront() {
         openPanel();
         main_->move(main_->pos() + QPoint(30, 20));
         openPanel();
-        QCOMPARE(panel_->pos(), main_->pos() + QPoint(toPixels(6000), toPixels(3720)));
+        QCOMPARE(panel_->pos(), main_->pos() + QPoint(ToPixels(6000), ToPixels(3720)));
         int panels = 0;
         for (const QWidget* window : QApplication::topLevelWidgets())
             panels += window->objectName() == QStringLiteral("Options");
@@ -393,10 +393,10 @@ private slots:
         QCOMPARE(panel_->pos(), place);
         QCOMPARE(panel_->bitrateList()->count(), 20);
         QCOMPARE(panel_->samplerateList()->count(), 5);
-        QCOMPARE(selectedRow(*panel_->bitrateList()), 7);
-        QCOMPARE(selectedRow(*panel_->samplerateList()), 2);
+        QCOMPARE(SelectedRow(*panel_->bitrateList()), 7);
+        QCOMPARE(SelectedRow(*panel_->samplerateList()), 2);
         openPanel();
-        QCOMPARE(selectedRow(*panel_->bitrateList()), 7);
+        QCOMPARE(SelectedRow(*panel_->bitrateList()), 7);
     }
 };
 

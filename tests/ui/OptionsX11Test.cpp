@@ -103,8 +103,8 @@ private slots:
 
     void init() {
         main_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
-        main_->setFixedSize(toPixels(6360), toPixels(6465));
-        main_->move(toPixels(1050), toPixels(1410));
+        main_->setFixedSize(ToPixels(6360), ToPixels(6465));
+        main_->move(ToPixels(1050), ToPixels(1410));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
         EncodingState state;
@@ -121,10 +121,10 @@ private slots:
     // A window of its own: it stays where it opened when the main window moves.
     void panelOpensOverTheTabOnTheServer() {
         QVERIFY(openPanel());
-        const QPoint expected(toPixels(1050 + 6000), toPixels(1410 + 3720));
+        const QPoint expected(ToPixels(1050 + 6000), ToPixels(1410 + 3720));
         QTRY_COMPARE(server_->place(panel_->winId()), expected);
         main_->move(main_->pos() + QPoint(50, 30));
-        QTRY_COMPARE(server_->place(main_->winId()), QPoint(toPixels(1050) + 50, toPixels(1410) + 30));
+        QTRY_COMPARE(server_->place(main_->winId()), QPoint(ToPixels(1050) + 50, ToPixels(1410) + 30));
         QCOMPARE(server_->place(panel_->winId()), expected);
     }
 
@@ -157,7 +157,7 @@ private slots:
         QPointer<AboutBox> box;
         AboutBox::open(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
-        QTRY_COMPARE(server_->place(box->winId()), QPoint(toPixels(4200), toPixels(4680)));
+        QTRY_COMPARE(server_->place(box->winId()), QPoint(ToPixels(4200), ToPixels(4680)));
         QTRY_VERIFY(server_->hasState(box->winId(), "_NET_WM_STATE_SKIP_TASKBAR"));
         server_->requestClose(box->winId());
         QTRY_VERIFY(box.isNull());
