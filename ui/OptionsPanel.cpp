@@ -42,14 +42,16 @@ private:
         const QModelIndexList selected = selectionModel()->selectedIndexes();
         if (selected.size() == 1) {
             selected_ = selected.front();
-            if (currentIndex() != selected_)
+            if (currentIndex() != selected_) {
                 selectionModel()->setCurrentIndex(selected_, QItemSelectionModel::NoUpdate);
+            }
             return;
         }
         // Cleared, or a second entry selected beside the first: the newly selected entry stays, else the last one.
         const QModelIndex keep = added.isEmpty() ? QModelIndex(selected_) : added.indexes().front();
-        if (keep.isValid())
+        if (keep.isValid()) {
             selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
+        }
     }
 
     QPersistentModelIndex selected_;
@@ -96,16 +98,18 @@ QListWidget* PlacedList(QWidget* panel, std::string_view name, const char* acces
 // cut in half, so the list takes the whole entries that fit.
 void TrimToWholeEntries(QListWidget& list) {
     const int entry = list.sizeHintForRow(0);
-    if (entry <= 0)
+    if (entry <= 0) {
         return;
+    }
     const int border = 2 * list.frameWidth();
     const int entries = std::max(1, (list.height() - border) / entry);
     list.resize(list.width(), border + entries * entry);
 }
 
 void SetEntries(QListWidget& list, const std::vector<std::string>& entries, int selected) {
-    for (const std::string& entry : entries)
+    for (const std::string& entry : entries) {
         list.addItem(QString::fromStdString(entry));
+    }
     TrimToWholeEntries(list);
     list.setCurrentRow(selected);
 }
@@ -157,13 +161,15 @@ void OptionsPanel::openBeside(const QWidget& mainWindow) {
 }
 
 void OptionsPanel::hidePanel() {
-    if (isVisible())
+    if (isVisible()) {
         hide();
+    }
 }
 
 void OptionsPanel::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         SetSkipTaskbar(*this);
+    }
     QWidget::showEvent(event);
 }
 
