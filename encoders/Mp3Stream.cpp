@@ -36,7 +36,7 @@ std::string LameFailure(int code) {
 
 } // namespace
 
-Mp3Stream::Mp3Stream(const StreamFormat& format)
+Mp3Stream::Mp3Stream(const StreamFormat& format, StreamPart part)
     : lame_(lame_init())
     , format_(format) {
     if (lame_ == nullptr) {
@@ -48,8 +48,8 @@ Mp3Stream::Mp3Stream(const StreamFormat& format)
     lame_set_mode(lame_, format.channels == 1 ? MONO : JOINT_STEREO);
     lame_set_VBR(lame_, vbr_off);
     lame_set_brate(lame_, format.kbitPerSecond);
-    lame_set_bWriteVbrTag(lame_, 1);
-    lame_set_findReplayGain(lame_, 1);
+    lame_set_bWriteVbrTag(lame_, part == StreamPart::Later ? 0 : 1);
+    lame_set_findReplayGain(lame_, part == StreamPart::Whole ? 1 : 0);
     lame_set_write_id3tag_automatic(lame_, 0);
     if (lame_init_params(lame_) < 0) {
         lame_close(lame_);
@@ -81,6 +81,10 @@ std::vector<unsigned char> Mp3Stream::tagFrame() const {
     std::vector<unsigned char> frame(lame_get_lametag_frame(lame_, nullptr, 0));
     frame.resize(lame_get_lametag_frame(lame_, frame.data(), frame.size()));
     return frame;
+}
+
+int Mp3Stream::encoderDelay() const {
+    return lame_get_encoder_delay(lame_);
 }
 
 std::span<const unsigned char> Mp3Stream::checked(int produced) const {
