@@ -1,0 +1,264 @@
+// The bundled encoders splitting an input into chunks that LAME instances encode side by side, and joining their
+// frames into one stream: as a user meets it, decoded by mpg123 (and sox, where it reads MP3).
+#include "CliRun.h"
+#include "encode_support.h"
+
+#include <RowName.h>
+#include <TempDir.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+const std::string L3Enc = VANTREL_L3ENC;
+const std::string Tompg = VANTREL_TOMPG;
+const std::vector<std::string> ToolsEnvironment{"PATH=/usr/bin:/bin"};
+// With four threads asked for, inputs of 10 to 20 seconds are cut into chunks of the shortest length the encoders
+// use, 5 seconds' worth of whole frames: 191 frames of 1152 samples at 44.1 kHz, 208 at 48 kHz, 191 of 576 at
+// 22.05 kHz. A join falls from 4 frames before a chunk's start to 24 after it.
+const std::string FourThreads = "VANTREL_ENCODER_THREADS=4";
+constexpr std::int64_t JoinReachBack = 4;
+constexpr std::int64_t JoinReachAhead = 24;
+// mpg123 drops the encoder delay LAME declares (576) and its own decoder delay (529).
+constexpr std::int64_t DecoderOffset = 576 + 529;
+
+struct ToolRun {
+    int status = -1;
+    std::string errors;
+};
+
+ToolRun RunTool(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+    const test::TempDir scratch;
+    const test::Finished finished =
+        test::ProgramRun(command, environment, scratch.path()).wait(std::chrono::minutes(1));
+    return {finished.ended ? finished.status : -1, finished.errors};
+}
+
+// The decoded samples, interleaved, as mpg123 writes them to a WAV file.
+struct Decoding {
+    ToolRun run;
+    int channels = 0;
+    std::vector<double> samples;
+
+    std::int64_t frames() const { return channels == 0 ? 0 : static_cast<std::int64_t>(samples.size()) / channels; }
+    double rmsDb() const {
+        double power = 0;
+        for (const double sample : samples) {
+            power += sample * sample;
+        }
+        return 10 * std::log10(power / static_cast<double>(samples.size()));
+    }
+};
+
+Decoding ReadWave(const std::string& wav, ToolRun run) {
+    Decoding decoding{std::move(run), 0, {}};
+    SF_INFO info{};
+    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        return decoding;
+    }
+    decoding.channels = info.channels;
+    decoding.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_double(file, decoding.samples.data(), info.frames);
+    sf_close(file);
+    return decoding;
+}
+
+Decoding DecodeWithMpg123(const std::string& mp3, const std::string& wav) {
+    return ReadWave(wav, RunTool({"mpg123", "-w", wav, mp3}, ToolsEnvironment));
+}
+
+// mpg123 reports a damaged stream on stderr and decodes on.
+bool ReportsDamage(const std::string& errors) {
+    for (const char* word : {"rror", "arning", "llegal", "bad", "Cannot", "junk"}) {
+        if (errors.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ParallelEncodeFixture {
+protected:
+    std::string inWork(const std::string& name) const { return work.path(name); }
+
+    // Runs the encoder on the input with VANTREL_ENCODER_THREADS set as given.
+    ToolRun encode(const std::string& program, const std::string& output, const std::vector<std::string>& options,
+                   const std::string& threads) const {
+        std::vector<std::string> command{program, inWork("in.wav"), output};
+        command.insert(command.end(), options.begin(), options.end());
+        return RunTool(command, {threads});
+    }
+
+    test::TempDir work;
+};
+
+// Inputs whose lengths put the end of the stream on, just before and just after a chunk boundary and the frame grid,
+// in the formats users have: 16-bit and float, mono and stereo, MPEG-1 and MPEG-2 frame lengths.
+struct Length {
+    std::string name;
+    std::string program;
+    std::vector<std::string> options;
+    int samplerate;
+    int channels;
+    std::int64_t samples;
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+};
+
+class ChunkedLength : public ParallelEncodeFixture, public testing::TestWithParam<Length> {};
+
+TEST_P(ChunkedLength, DecodesToTheInputsLengthAndLevel) {
+    const Length& row = GetParam();
+    test::Tone tone;
+    tone.samplerate = row.samplerate;
+    tone.channels = row.channels;
+    tone.seconds = static_cast<double>(row.samples) / row.samplerate;
+    tone.format = row.format;
+    test::WriteTone(inWork("in.wav"), tone);
+
+    const ToolRun chunked = encode(row.program, inWork("chunked.mp3"), row.options, FourThreads);
+    const ToolRun single = encode(row.program, inWork("single.mp3"), row.options, "VANTREL_ENCODER_THREADS=1");
+
+    ASSERT_EQ(chunked.status, 0) << chunked.errors;
+    ASSERT_EQ(single.status, 0) << single.errors;
+    ASSERT_NE(test::ReadFile(inWork("chunked.mp3")), test::ReadFile(inWork("single.mp3")))
+        << "the input was not encoded in chunks";
+    const Decoding decoded = DecodeWithMpg123(inWork("chunked.mp3"), inWork("chunked.wav"));
+    const Decoding reference = DecodeWithMpg123(inWork("single.mp3"), inWork("single.wav"));
+    EXPECT_EQ(decoded.run.status, 0);
+    EXPECT_FALSE(ReportsDamage(decoded.run.errors)) << decoded.run.errors;
+    EXPECT_EQ(decoded.frames(), row.samples);
+    EXPECT_EQ(reference.frames(), row.samples) << "the single encoder's own length";
+    EXPECT_NEAR(decoded.rmsDb(), reference.rmsDb(), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, ChunkedLength,
+    testing::Values(
+        Length{"TwoChunksEndingOnTheFrameGrid", L3Enc, {"-br", "128000", "-sr", "44100"}, 44100, 2, 382 * 1152},
+        Length{"TwoChunksOneSampleShortOfTheGrid", L3Enc, {"-br", "128000", "-sr", "44100"}, 44100, 2, 382 * 1152 - 1},
+        Length{"TwoChunksOneSamplePastTheGrid", L3Enc, {"-br", "128000", "-sr", "44100"}, 44100, 2, 382 * 1152 + 1},
+        Length{"ThreeChunksEndingHalfAFrameIn", L3Enc, {"-br", "128000", "-sr", "44100"}, 44100, 2, 573 * 1152 + 576},
+        Length{"FloatMonoAt48k",
+               L3Enc,
+               {"-br", "64000", "-sr", "48000"},
+               48000,
+               1,
+               2 * 208 * 1152 + 100,
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        Length{"TompgMpeg2Frames", Tompg, {"-B64"}, 22050, 1, 382 * 576 + 1},
+        Length{"TompgStereoMpeg2FramesFloat",
+               Tompg,
+               {"-B48"},
+               22050,
+               2,
+               3 * 191 * 576 - 1,
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT}),
+    test::RowName{});
+
+// A pure tone shows any fault at a join: main data lost or misplaced decodes to a wrong waveform, and frames off the
+// frame grid to a jump in phase. Near the joins, neither the difference to the input nor the largest step between
+// two samples may exceed what the tone's coding leaves anywhere else (bar the abrupt start and end of the tone).
+class ChunkJoin : public ParallelEncodeFixture, public testing::Test {};
+
+TEST_F(ChunkJoin, PureToneHasNoClickAtTheJoins) {
+    constexpr std::int64_t ChunkFrames = 191;
+    constexpr int Chunks = 3;
+    constexpr std::int64_t Edge = 2 * 1152;
+    constexpr std::size_t Window = 44100 / 20;
+    // Two steps of a 16-bit sample: another build of LAME or mpg123 may round differently.
+    constexpr double StepTolerance = 2.0 / 32768;
+    constexpr double LevelToleranceDb = 1;
+    test::Tone tone;
+    tone.seconds = static_cast<double>(Chunks * ChunkFrames * 1152 + 576) / tone.samplerate;
+    test::WriteTone(inWork("in.wav"), tone);
+
+    const ToolRun run = encode(L3Enc, inWork("tone.mp3"), {"-br", "128000", "-sr", "44100"}, FourThreads);
+    const ToolRun single =
+        encode(L3Enc, inWork("single.mp3"), {"-br", "128000", "-sr", "44100"}, "VANTREL_ENCODER_THREADS=1");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(single.status, 0) << single.errors;
+    ASSERT_NE(test::ReadFile(inWork("tone.mp3")), test::ReadFile(inWork("single.mp3")))
+        << "the input was not encoded in chunks";
+    const Decoding decoded = DecodeWithMpg123(inWork("tone.mp3"), inWork("tone.wav"));
+    const Decoding input = ReadWave(inWork("in.wav"), {});
+    ASSERT_EQ(decoded.frames(), input.frames()) << decoded.run.errors;
+
+    // Frame n's samples start DecoderOffset samples before n * 1152 in the decoded output; a frame more on either
+    // side of the reach, for the filter bank's overlap.
+    const auto frames = static_cast<std::size_t>(decoded.frames());
+    std::vector<bool> nearJoin(frames, false);
+    for (int join = 1; join < Chunks; ++join) {
+        const std::int64_t from = (join * ChunkFrames - JoinReachBack - 1) * 1152 - DecoderOffset;
+        const std::int64_t to = (join * ChunkFrames + JoinReachAhead + 1) * 1152 - DecoderOffset;
+        std::fill(nearJoin.begin() + from, nearJoin.begin() + to, true);
+    }
+    const auto channels = static_cast<std::size_t>(decoded.channels);
+    const auto sample = [&](const Decoding& audio, std::size_t frame) { return audio.samples[frame * channels]; };
+    double stepNear = 0;
+    double stepElsewhere = 0;
+    double differenceNear = 0;
+    double differenceElsewhere = 0;
+    for (std::size_t start = Edge; start + Window < frames - Edge; start += Window) {
+        double power = 0;
+        for (std::size_t frame = start; frame < start + Window; ++frame) {
+            const double step = std::fabs(sample(decoded, frame) - sample(decoded, frame - 1));
+            double& largestStep = nearJoin[frame] ? stepNear : stepElsewhere;
+            largestStep = std::max(largestStep, step);
+            const double difference = sample(decoded, frame) - sample(input, frame);
+            power += difference * difference;
+        }
+        double& loudest = nearJoin[start] || nearJoin[start + Window - 1] ? differenceNear : differenceElsewhere;
+        loudest = std::max(loudest, power / Window);
+    }
+    EXPECT_LE(stepNear, stepElsewhere + StepTolerance);
+    EXPECT_LE(10 * std::log10(differenceNear), 10 * std::log10(differenceElsewhere) + LevelToleranceDb);
+}
+
+// One thread is the encoder as it was before chunks: the same bytes as the lame program at the same settings, on an
+// input long enough to be cut into chunks otherwise.
+TEST_F(ChunkJoin, OneThreadWritesWhatLameWrites) {
+    test::Tone tone;
+    tone.seconds = 12;
+    tone.hertz = 1000;
+    test::WriteTone(inWork("in.wav"), tone);
+
+    const ToolRun run =
+        encode(L3Enc, inWork("one.mp3"), {"-br", "128000", "-sr", "44100"}, "VANTREL_ENCODER_THREADS=1");
+    const ToolRun lame = RunTool(
+        {"lame", "--quiet", "-b", "128", "--resample", "44.1", inWork("in.wav"), inWork("lame.mp3")}, ToolsEnvironment);
+
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(lame.status, 0) << lame.errors;
+    EXPECT_EQ(test::ReadFile(inWork("one.mp3")), test::ReadFile(inWork("lame.mp3")));
+}
+
+// sox reads MP3 through libmad or libmpg123, a decoder of its own: the joined stream must be valid for it too.
+TEST_F(ChunkJoin, SoxDecodesTheJoinedStreamToTheInputsLength) {
+    test::Tone tone;
+    tone.seconds = static_cast<double>(382 * 1152 + 300) / tone.samplerate;
+    test::WriteTone(inWork("in.wav"), tone);
+    const ToolRun run = encode(L3Enc, inWork("joined.mp3"), {"-br", "128000", "-sr", "44100"}, FourThreads);
+    ASSERT_EQ(run.status, 0) << run.errors;
+
+    const ToolRun sox = RunTool({"sox", inWork("joined.mp3"), inWork("sox.wav")}, ToolsEnvironment);
+    if (sox.errors.find("no handler for file extension") != std::string::npos) {
+        GTEST_SKIP() << "this sox reads no MP3 (libsox-fmt-mp3 is not installed)";
+    }
+    ASSERT_EQ(sox.status, 0) << sox.errors;
+    const Decoding decoded = ReadWave(inWork("sox.wav"), sox);
+    // sox's MP3 readers honour the tag's delay but may keep LAME's padding at the end: at most one frame more.
+    EXPECT_GE(decoded.frames(), 382 * 1152 + 300);
+    EXPECT_LE(decoded.frames(), 382 * 1152 + 300 + 1152);
+}
+
+} // namespace
+} // namespace vantrel
