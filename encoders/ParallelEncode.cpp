@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -118,6 +119,14 @@ public:
 
 private:
     void work() {
+        // Ending signals go to the main thread: the output's handler must not run while that thread holds them back
+        // to rename the finished file.
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&ending, number);
+        }
+        pthread_sigmask(SIG_BLOCK, &ending, nullptr);
         const int ahead = 2 * plan_.threads;
         for (;;) {
             int index = 0;
