@@ -34,9 +34,10 @@ constexpr std::int64_t ReachAhead = 24;
 // the audio before it; their output is dropped.
 constexpr std::int64_t Warmup = 12;
 // Longer warm-ups, in frames, for a chunk that does not join the one before it: each gives its bit reservoir another
-// course, and on music one of them nearly always meets the previous chunk's (on 10 minutes cut into 1-second chunks,
-// all but one of 544 joins; without them, all but two).
-constexpr std::array<std::int64_t, 4> RetryWarmups{8, 24, 64, 160};
+// course, which on music nearly always meets the previous chunk's (10 minutes cut into 1-second chunks: 2 of 545
+// joins failed without them, 1 with them, and 2 more tries did no better). Content where the reservoirs never
+// meet pays for each try with a chunk's time before the single encoder starts.
+constexpr std::array<std::int64_t, 2> RetryWarmups{8, 64};
 // Frames a chunk's encoder runs past the latest join: the frame before a join needs the input up to about half a
 // frame after it, and the last two frames before a flush hear its silence.
 constexpr std::int64_t Trail = ReachAhead + 2;
