@@ -109,7 +109,8 @@ void Encode(const std::string& program, const EncodeJob& job) {
         try {
             done = EncodeInChunks(job.input, format, *plan, *output, progress);
         } catch (const JoinFailure&) {
-            // Rare enough that starting again on one core costs less than moving main data across the join.
+            // Two chunks whose bit reservoirs never met, even with longer warm-ups: the cores' work is lost, not the
+            // output.
             output.reset();
             output.emplace(job.output);
         }
