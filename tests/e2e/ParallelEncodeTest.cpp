@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,74 @@ TEST_F(ChunkJoin, PureToneHasNoClickAtTheJoins) {
     }
     EXPECT_LE(stepNear, stepElsewhere + StepTolerance);
     EXPECT_LE(10 * std::log10(differenceNear), 10 * std::log10(differenceElsewhere) + LevelToleranceDb);
+}
+
+// Music-like input: tones over a bed of noise, with a burst of noise four times a second, which drains and refills
+// the bit reservoir as drums do; at both joins of three 5-second chunks the next chunk's main data has to move.
+// 16-bit stereo at 44.1 kHz.
+void WriteBursts(const std::string& path, std::int64_t frames) {
+    constexpr int Rate = 44100;
+    SF_INFO info{};
+    info.samplerate = Rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<double> noise(-1, 1);
+    std::vector<double> samples(static_cast<std::size_t>(frames) * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double seconds = static_cast<double>(i / 2) / Rate;
+        const double sinceBurst = std::fmod(seconds, 0.25);
+        const double burst = sinceBurst < 0.05 ? 0.4 * (1 - sinceBurst / 0.05) : 0;
+        const double hertz = i % 2 == 0 ? 220 : 330;
+        samples[i] = 0.2 * std::sin(2 * std::numbers::pi * hertz * seconds) + (0.15 + burst) * noise(random);
+    }
+    sf_writef_double(file, samples.data(), frames);
+    sf_close(file);
+}
+
+// Where main data moves at a join, a fault shows as frames that decode to something else than the single encoder's:
+// near each join the difference to the input must be as quiet as the single encode's in the same place.
+TEST_F(ChunkJoin, BurstsDecodeNearTheJoinsAsTheSingleEncodeDoes) {
+    constexpr std::int64_t ChunkFrames = 191;
+    constexpr int Chunks = 3;
+    constexpr std::size_t Window = 44100 / 20;
+    constexpr double LevelToleranceDb = 1;
+    WriteBursts(inWork("in.wav"), Chunks * ChunkFrames * 1152 + 300);
+
+    const ToolRun run = encode(L3Enc, inWork("bursts.mp3"), {"-br", "128000", "-sr", "44100"}, FourThreads);
+    const ToolRun single =
+        encode(L3Enc, inWork("single.mp3"), {"-br", "128000", "-sr", "44100"}, "VANTREL_ENCODER_THREADS=1");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(single.status, 0) << single.errors;
+    ASSERT_NE(test::ReadFile(inWork("bursts.mp3")), test::ReadFile(inWork("single.mp3")))
+        << "the input was not encoded in chunks";
+    const Decoding decoded = DecodeWithMpg123(inWork("bursts.mp3"), inWork("bursts.wav"));
+    const Decoding reference = DecodeWithMpg123(inWork("single.mp3"), inWork("single.wav"));
+    const Decoding input = ReadWave(inWork("in.wav"), {});
+    ASSERT_EQ(decoded.frames(), input.frames()) << decoded.run.errors;
+    ASSERT_EQ(reference.frames(), input.frames()) << reference.run.errors;
+    EXPECT_FALSE(ReportsDamage(decoded.run.errors)) << decoded.run.errors;
+
+    const auto differenceDb = [&](const Decoding& audio, std::size_t start) {
+        double power = 0;
+        for (std::size_t i = start * 2; i < (start + Window) * 2; ++i) {
+            power += (audio.samples[i] - input.samples[i]) * (audio.samples[i] - input.samples[i]);
+        }
+        return 10 * std::log10(power / (2 * Window));
+    };
+    for (int join = 1; join < Chunks; ++join) {
+        const auto from = static_cast<std::size_t>((join * ChunkFrames - JoinReachBack - 1) * 1152 - DecoderOffset);
+        const auto to = static_cast<std::size_t>((join * ChunkFrames + JoinReachAhead + 1) * 1152 - DecoderOffset);
+        double loudest = -200;
+        double loudestSingle = -200;
+        for (std::size_t start = from; start < to; start += Window) {
+            loudest = std::max(loudest, differenceDb(decoded, start));
+            loudestSingle = std::max(loudestSingle, differenceDb(reference, start));
+        }
+        EXPECT_LE(loudest, loudestSingle + LevelToleranceDb) << "near join " << join;
+    }
 }
 
 // One thread is the encoder as it was before chunks: the same bytes as the lame program at the same settings, on an
