@@ -100,6 +100,17 @@ protected:
         return RunTool(command, {threads});
     }
 
+    // Encodes the input in chunks into chunked.mp3 and on one thread into single.mp3; fails when either run fails
+    // or when the input was not cut after all, as a test of joins would then pass for nothing.
+    void encodeChunkedAndSingle(const std::string& program, const std::vector<std::string>& options) const {
+        const ToolRun chunked = encode(program, inWork("chunked.mp3"), options, FourThreads);
+        const ToolRun single = encode(program, inWork("single.mp3"), options, "VANTREL_ENCODER_THREADS=1");
+        ASSERT_EQ(chunked.status, 0) << chunked.errors;
+        ASSERT_EQ(single.status, 0) << single.errors;
+        ASSERT_NE(test::ReadFile(inWork("chunked.mp3")), test::ReadFile(inWork("single.mp3")))
+            << "the input was not encoded in chunks";
+    }
+
     test::TempDir work;
 };
 
@@ -126,13 +137,8 @@ TEST_P(ChunkedLength, DecodesToTheInputsLengthAndLevel) {
     tone.format = row.format;
     test::WriteTone(inWork("in.wav"), tone);
 
-    const ToolRun chunked = encode(row.program, inWork("chunked.mp3"), row.options, FourThreads);
-    const ToolRun single = encode(row.program, inWork("single.mp3"), row.options, "VANTREL_ENCODER_THREADS=1");
+    ASSERT_NO_FATAL_FAILURE(encodeChunkedAndSingle(row.program, row.options));
 
-    ASSERT_EQ(chunked.status, 0) << chunked.errors;
-    ASSERT_EQ(single.status, 0) << single.errors;
-    ASSERT_NE(test::ReadFile(inWork("chunked.mp3")), test::ReadFile(inWork("single.mp3")))
-        << "the input was not encoded in chunks";
     const Decoding decoded = DecodeWithMpg123(inWork("chunked.mp3"), inWork("chunked.wav"));
     const Decoding reference = DecodeWithMpg123(inWork("single.mp3"), inWork("single.wav"));
     EXPECT_EQ(decoded.run.status, 0);
@@ -183,14 +189,8 @@ TEST_F(ChunkJoin, PureToneHasNoClickAtTheJoins) {
     tone.seconds = static_cast<double>(Chunks * ChunkFrames * 1152 + 576) / tone.samplerate;
     test::WriteTone(inWork("in.wav"), tone);
 
-    const ToolRun run = encode(L3Enc, inWork("tone.mp3"), {"-br", "128000", "-sr", "44100"}, FourThreads);
-    const ToolRun single =
-        encode(L3Enc, inWork("single.mp3"), {"-br", "128000", "-sr", "44100"}, "VANTREL_ENCODER_THREADS=1");
-    ASSERT_EQ(run.status, 0) << run.errors;
-    ASSERT_EQ(single.status, 0) << single.errors;
-    ASSERT_NE(test::ReadFile(inWork("tone.mp3")), test::ReadFile(inWork("single.mp3")))
-        << "the input was not encoded in chunks";
-    const Decoding decoded = DecodeWithMpg123(inWork("tone.mp3"), inWork("tone.wav"));
+    ASSERT_NO_FATAL_FAILURE(encodeChunkedAndSingle(L3Enc, {"-br", "128000", "-sr", "44100"}));
+    const Decoding decoded = DecodeWithMpg123(inWork("chunked.mp3"), inWork("chunked.wav"));
     const Decoding input = ReadWave(inWork("in.wav"), {});
     ASSERT_EQ(decoded.frames(), input.frames()) << decoded.run.errors;
 
@@ -259,14 +259,8 @@ TEST_F(ChunkJoin, BurstsDecodeNearTheJoinsAsTheSingleEncodeDoes) {
     constexpr double LevelToleranceDb = 1;
     WriteBursts(inWork("in.wav"), Chunks * ChunkFrames * 1152 + 300);
 
-    const ToolRun run = encode(L3Enc, inWork("bursts.mp3"), {"-br", "128000", "-sr", "44100"}, FourThreads);
-    const ToolRun single =
-        encode(L3Enc, inWork("single.mp3"), {"-br", "128000", "-sr", "44100"}, "VANTREL_ENCODER_THREADS=1");
-    ASSERT_EQ(run.status, 0) << run.errors;
-    ASSERT_EQ(single.status, 0) << single.errors;
-    ASSERT_NE(test::ReadFile(inWork("bursts.mp3")), test::ReadFile(inWork("single.mp3")))
-        << "the input was not encoded in chunks";
-    const Decoding decoded = DecodeWithMpg123(inWork("bursts.mp3"), inWork("bursts.wav"));
+    ASSERT_NO_FATAL_FAILURE(encodeChunkedAndSingle(L3Enc, {"-br", "128000", "-sr", "44100"}));
+    const Decoding decoded = DecodeWithMpg123(inWork("chunked.mp3"), inWork("chunked.wav"));
     const Decoding reference = DecodeWithMpg123(inWork("single.mp3"), inWork("single.wav"));
     const Decoding input = ReadWave(inWork("in.wav"), {});
     ASSERT_EQ(decoded.frames(), input.frames()) << decoded.run.errors;
