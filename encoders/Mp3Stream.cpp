@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace vantrel::encoders {
@@ -34,11 +35,16 @@ std::string LameFailure(int code) {
     }
 }
 
+// LAME fills tables that all its instances share while it starts one: instances that start on several threads at
+// once must take turns.
+std::mutex LameStarting;
+
 } // namespace
 
 Mp3Stream::Mp3Stream(const StreamFormat& format, StreamPart part)
-    : lame_(lame_init())
-    , format_(format) {
+    : format_(format) {
+    const std::lock_guard starting(LameStarting);
+    lame_ = lame_init();
     if (lame_ == nullptr) {
         throw Failure("cannot start the MP3 encoder: out of memory");
     }

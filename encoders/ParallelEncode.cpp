@@ -84,22 +84,19 @@ public:
         , plan_(plan)
         , results_(static_cast<std::size_t>(plan.chunks))
         , failures_(static_cast<std::size_t>(plan.chunks)) {
-        for (int i = 0; i < std::min(plan.threads, plan.chunks); ++i) {
-            workers_.emplace_back([this] { work(); });
+        try {
+            for (int i = 0; i < std::min(plan.threads, plan.chunks); ++i) {
+                workers_.emplace_back([this] { work(); });
+            }
+        } catch (...) {
+            // No destructor runs for a half-made object, and a running thread must be joined before it goes.
+            stop();
+            throw;
         }
     }
     ChunkEncoder(const ChunkEncoder&) = delete;
     ChunkEncoder& operator=(const ChunkEncoder&) = delete;
-    ~ChunkEncoder() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& worker : workers_) {
-            worker.join();
-        }
-    }
+    ~ChunkEncoder() { stop(); }
 
     // Waits for the chunk, showing progress meanwhile, and gives it; the workers may then start one more.
     Chunk take(int index, Progress& progress) {
@@ -127,6 +124,17 @@ public:
     Chunk encodeAgain(int index, std::int64_t earlier) { return encode(index, earlier); }
 
 private:
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
     void work() {
         // Ending signals go to the main thread: the output's handler must not run while that thread holds them back
         // to rename the finished file.
