@@ -3,6 +3,7 @@
 #include "Failure.h"
 #include "Mp3Stream.h"
 #include "MpegRates.h"
+#include "ParallelEncode.h"
 #include "PendingOutput.h"
 #include "Progress.h"
 #include "WaveReader.h"
@@ -68,20 +69,8 @@ bool StandardDescriptorsOpen() {
     return true;
 }
 
-} // namespace
-
-void Encode(const std::string& program, const EncodeJob& job) {
-    if (PosixFileSystem().sameFile(job.input, job.output)) {
-        throw Failure("the output " + job.output + " is the input file; refusing to overwrite it");
-    }
-    WaveReader input(job.input);
-    const StreamFormat format = ChooseFormat(program, job, input);
-    Mp3Stream stream(format);
-    PendingOutput output(job.output);
-
-    std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
-              << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
-    Progress progress(program, input.frames());
+// One LAME instance over the whole input, from where the reader stands; gives the frames encoded.
+std::int64_t EncodeWhole(WaveReader& input, Mp3Stream& stream, PendingOutput& output, Progress& progress) {
     std::vector<int> block;
     std::int64_t done = 0;
     while (const std::int64_t frames = input.read(block, BlockFrames)) {
@@ -97,8 +86,40 @@ void Encode(const std::string& program, const EncodeJob& job) {
     if (!tag.empty()) {
         output.overwriteStart(tag.data(), tag.size());
     }
-    output.commit();
-    progress.finish(job.output, static_cast<double>(done) / input.samplerate());
+    return done;
+}
+
+} // namespace
+
+void Encode(const std::string& program, const EncodeJob& job) {
+    if (PosixFileSystem().sameFile(job.input, job.output)) {
+        throw Failure("the output " + job.output + " is the input file; refusing to overwrite it");
+    }
+    WaveReader input(job.input);
+    const StreamFormat format = ChooseFormat(program, job, input);
+    // Made before the output even when chunks are encoded, so that a format LAME refuses leaves no file behind.
+    Mp3Stream stream(format);
+    std::optional<PendingOutput> output(std::in_place, job.output);
+
+    std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
+              << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
+    Progress progress(program, input.frames());
+    std::optional<std::int64_t> done;
+    if (const auto plan = PlanChunks(input, format)) {
+        try {
+            done = EncodeInChunks(job.input, format, *plan, *output, progress);
+        } catch (const JoinFailure&) {
+            // Two chunks whose bit reservoirs never met, even with longer warm-ups: the cores' work is lost, not the
+            // output.
+            output.reset();
+            output.emplace(job.output);
+        }
+    }
+    if (!done) {
+        done = EncodeWhole(input, stream, *output, progress);
+    }
+    output->commit();
+    progress.finish(job.output, static_cast<double>(*done) / input.samplerate());
 }
 
 std::optional<long> ParseCount(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace vantrel::encoders {
@@ -34,11 +35,16 @@ std::string LameFailure(int code) {
     }
 }
 
+// LAME fills tables that all its instances share while it starts one: instances that start on several threads at
+// once must take turns.
+std::mutex LameStarting;
+
 } // namespace
 
-Mp3Stream::Mp3Stream(const StreamFormat& format)
-    : lame_(lame_init())
-    , format_(format) {
+Mp3Stream::Mp3Stream(const StreamFormat& format, StreamPart part)
+    : format_(format) {
+    const std::lock_guard starting(LameStarting);
+    lame_ = lame_init();
     if (lame_ == nullptr) {
         throw Failure("cannot start the MP3 encoder: out of memory");
     }
@@ -48,8 +54,8 @@ Mp3Stream::Mp3Stream(const StreamFormat& format)
     lame_set_mode(lame_, format.channels == 1 ? MONO : JOINT_STEREO);
     lame_set_VBR(lame_, vbr_off);
     lame_set_brate(lame_, format.kbitPerSecond);
-    lame_set_bWriteVbrTag(lame_, 1);
-    lame_set_findReplayGain(lame_, 1);
+    lame_set_bWriteVbrTag(lame_, part == StreamPart::Later ? 0 : 1);
+    lame_set_findReplayGain(lame_, part == StreamPart::Whole ? 1 : 0);
     lame_set_write_id3tag_automatic(lame_, 0);
     if (lame_init_params(lame_) < 0) {
         lame_close(lame_);
@@ -81,6 +87,10 @@ std::vector<unsigned char> Mp3Stream::tagFrame() const {
     std::vector<unsigned char> frame(lame_get_lametag_frame(lame_, nullptr, 0));
     frame.resize(lame_get_lametag_frame(lame_, frame.data(), frame.size()));
     return frame;
+}
+
+int Mp3Stream::encoderDelay() const {
+    return lame_get_encoder_delay(lame_);
 }
 
 std::span<const unsigned char> Mp3Stream::checked(int produced) const {

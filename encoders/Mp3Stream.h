@@ -15,12 +15,19 @@ struct StreamFormat {
     int kbitPerSecond = 0;    // constant, one LAME can write at outputSamplerate
 };
 
+// Which part of the output one LAME instance writes.
+enum class StreamPart {
+    Whole, // the tag frame first, ReplayGain in it
+    First, // the tag frame first, to be completed for the whole stream; no ReplayGain, as a part cannot tell it
+    Later, // frames only
+};
+
 // LAME at a constant bitrate, with the Xing/LAME tag frame first (ReplayGain included) as the lame program writes
 // it, and no ID3 tags.
 class Mp3Stream {
 public:
     // Throws Failure when LAME refuses the format.
-    explicit Mp3Stream(const StreamFormat& format);
+    explicit Mp3Stream(const StreamFormat& format, StreamPart part = StreamPart::Whole);
     Mp3Stream(const Mp3Stream&) = delete;
     Mp3Stream& operator=(const Mp3Stream&) = delete;
     ~Mp3Stream();
@@ -30,6 +37,8 @@ public:
     std::span<const unsigned char> finish();
     // The tag frame that replaces the placeholder at the start of the stream, once finish() has run.
     std::vector<unsigned char> tagFrame() const;
+    // The samples LAME puts before the input's first (as silence), as the tag frame tells decoders to drop them.
+    int encoderDelay() const;
 
 private:
     std::span<const unsigned char> checked(int produced) const;

@@ -19,7 +19,8 @@ void Progress::show(std::int64_t done) {
     }
     const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total_));
     const int step = terminal_ ? 1 : 10;
-    if (percent / step == shown_ / step) {
+    // Never back: when chunks fail to join, encoding starts again from the beginning on one core.
+    if (percent / step <= shown_ / step) {
         return;
     }
     shown_ = percent;

@@ -68,7 +68,8 @@ WaveReader::WaveReader(const std::string& path)
         throw Failure("cannot read " + path + ": " + std::strerror(errno));
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool known = ::fstat(descriptor, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
         ::close(descriptor);
         throw Failure("cannot read " + path + ": it is a folder");
     }
@@ -79,6 +80,7 @@ WaveReader::WaveReader(const std::string& path)
     }
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
     floating_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    rereadable_ = known && S_ISREG(status.st_mode) && info_.seekable != 0 && frames() > 0;
 }
 
 WaveReader::~WaveReader() {
@@ -87,6 +89,12 @@ WaveReader::~WaveReader() {
 
 std::int64_t WaveReader::frames() const {
     return info_.frames == SF_COUNT_MAX ? 0 : info_.frames;
+}
+
+void WaveReader::seek(std::int64_t frame) {
+    if (sf_seek(file_, frame, SEEK_SET) != frame) {
+        throw Failure("cannot read " + path_ + ": " + sf_strerror(file_));
+    }
 }
 
 std::int64_t WaveReader::read(std::vector<int>& block, std::int64_t frames) {

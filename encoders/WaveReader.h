@@ -26,6 +26,12 @@ public:
     // Frames in the file, or 0 when the file does not say (a stream).
     std::int64_t frames() const;
 
+    // Whether another reader can open the same path and find the same audio at any frame: a regular file, not a
+    // stream that reading uses up.
+    bool rereadable() const { return rereadable_; }
+    // Goes to a frame, so that the next read starts there; throws Failure when the file cannot.
+    void seek(std::int64_t frame);
+
     // Fills the block with up to `frames` frames; gives how many were read, 0 at the end. Throws Failure on a read
     // error.
     std::int64_t read(std::vector<int>& block, std::int64_t frames);
@@ -35,6 +41,7 @@ private:
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
     bool floating_ = false;
+    bool rereadable_ = false;
     std::vector<double> samples_; // the float input's block before it is scaled
 };
 

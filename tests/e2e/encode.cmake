@@ -9,6 +9,16 @@ target_compile_definitions(vantrel_e2e_encode_tests PRIVATE VANTREL_L3ENC="$<TAR
 add_dependencies(vantrel_e2e_encode_tests vantrel vantrel-l3enc vantrel-tompg)
 gtest_discover_tests(vantrel_e2e_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
+# The bundled encoders cutting an input into chunks on several threads and joining the frames.
+add_executable(vantrel_e2e_parallel_encode_tests ${CMAKE_CURRENT_LIST_DIR}/ParallelEncodeTest.cpp
+                                                 ${CMAKE_CURRENT_LIST_DIR}/EncodeSupport.cpp)
+target_link_libraries(vantrel_e2e_parallel_encode_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE
+                                                        vantrel_test_main)
+target_compile_definitions(vantrel_e2e_parallel_encode_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>"
+                                                                     VANTREL_TOMPG="$<TARGET_FILE:vantrel-tompg>")
+add_dependencies(vantrel_e2e_parallel_encode_tests vantrel-l3enc vantrel-tompg)
+gtest_discover_tests(vantrel_e2e_parallel_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
+
 vantrel_test(e2e.EncoderInterrupted TIMEOUT 90 NEEDS sox
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode-interrupted.sh $<TARGET_FILE:vantrel-l3enc>)
 
