@@ -12,14 +12,13 @@ GuiModule::GuiModule(char* programName)
 
 bool GuiModule::load() {
     const std::string folder = ProgramFolder();
-    for (const std::string& candidate :
-         {folder + "/" + module::FileName, folder + "/" + VANTREL_MODULE_FROM_BIN + "/" + module::FileName}) {
+    const std::string installed = folder + "/" + VANTREL_MODULE_FROM_BIN;
+    for (const std::string& candidate : {folder + "/" + module::FileName, installed + "/" + module::FileName}) {
         if (::access(candidate.c_str(), F_OK) == 0) {
             return loadFrom(candidate);
         }
     }
-    error_ = std::string("the window module ") + module::FileName + " is missing from " + folder + " and " + folder +
-             "/" + VANTREL_MODULE_FROM_BIN;
+    error_ = std::string("the window module ") + module::FileName + " is missing from " + folder + " and " + installed;
     return false;
 }
 

@@ -22,8 +22,6 @@ namespace vantrel::encoders {
 
 namespace {
 
-// Frames handed to LAME per call: large enough that the per-call cost vanishes, small enough to stay in cache.
-constexpr std::int64_t BlockFrames = 1152 * 16;
 // Below this, a header's samplerate is damage rather than a recording: LAME would resample every second of it into
 // hours of MP3, in a buffer that grows with the ratio.
 constexpr int LowestInputSamplerate = 1000;

@@ -15,6 +15,10 @@ struct StreamFormat {
     int kbitPerSecond = 0;    // constant, one LAME can write at outputSamplerate
 };
 
+// Input frames (one sample per channel) handed to LAME per call: large enough that the per-call cost vanishes, small
+// enough to stay in cache.
+inline constexpr std::int64_t BlockFrames = 1152 * 16;
+
 // Which part of the output one LAME instance writes.
 enum class StreamPart {
     Whole, // the tag frame first, ReplayGain in it

@@ -23,8 +23,6 @@ namespace vantrel::encoders {
 
 namespace {
 
-// Input samples handed to LAME per call, as on the single path.
-constexpr std::int64_t BlockSamples = 1152 * 16;
 // Frames before and after a chunk's nominal start where the join may fall: the one nearest it where the main data
 // fits. Two encoders that started apart fill their bit reservoirs differently, and the levels meet again only where
 // the audio drains or fills both, so the search runs further into the next chunk than back.
@@ -190,7 +188,7 @@ private:
         std::vector<unsigned char> bytes;
         std::vector<int> block;
         while (position < end && !stopping_) {
-            const std::int64_t got = input.read(block, std::min(BlockSamples, end - position));
+            const std::int64_t got = input.read(block, std::min(BlockFrames, end - position));
             if (got == 0) {
                 break;
             }

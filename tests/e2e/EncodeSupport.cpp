@@ -239,21 +239,30 @@ FrameHeader FirstFrameHeader(const std::string& path) {
     return {};
 }
 
+Samples ReadSamples(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        return {};
+    }
+    Samples read{info.samplerate, info.channels,
+                 std::vector<double>(static_cast<std::size_t>(info.frames * info.channels))};
+    sf_readf_double(file, read.interleaved.data(), info.frames);
+    sf_close(file);
+    return read;
+}
+
 Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav, double toneHertz) {
     int status = -1;
     Capture({"mpg123", "-q", "-w", scratchWav, mp3}, {"PATH=/usr/bin:/bin"}, &status);
-    SF_INFO info{};
-    SNDFILE* file = status == 0 ? sf_open(scratchWav.c_str(), SFM_READ, &info) : nullptr;
-    if (file == nullptr || info.frames == 0) {
-        sf_close(file);
+    const Samples read = status == 0 ? ReadSamples(scratchWav) : Samples{};
+    if (read.interleaved.empty()) {
         return {};
     }
-    const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<double> samples(static_cast<std::size_t>(info.frames) * channels);
-    sf_readf_double(file, samples.data(), info.frames);
-    sf_close(file);
+    const auto channels = static_cast<std::size_t>(read.channels);
+    const std::vector<double>& samples = read.interleaved;
 
-    Decoded decoded{static_cast<double>(info.frames) / info.samplerate, info.samplerate};
+    Decoded decoded{static_cast<double>(samples.size() / channels) / read.samplerate, read.samplerate};
     double sum = 0;
     double power = 0;
     std::vector<double> first;
@@ -267,7 +276,7 @@ Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav, 
     const auto count = static_cast<double>(samples.size());
     decoded.rmsDb = power > 0 ? 10 * std::log10(power / count) : decoded.rmsDb;
     decoded.mean = sum / count;
-    decoded.toneShare = ShareAt(first, toneHertz, info.samplerate);
+    decoded.toneShare = ShareAt(first, toneHertz, read.samplerate);
     return decoded;
 }
 

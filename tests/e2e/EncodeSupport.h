@@ -64,6 +64,14 @@ struct FrameHeader {
 FrameHeader FirstFrameHeader(const std::string& path);
 
 // What mpg123 decodes the file to; 0 seconds when it cannot decode it.
+// A sound file's samples as libsndfile reads them, interleaved; no channels when it cannot be read.
+struct Samples {
+    int samplerate = 0;
+    int channels = 0;
+    std::vector<double> interleaved;
+};
+Samples ReadSamples(const std::string& path);
+
 struct Decoded {
     double seconds = 0;
     int samplerate = 0;
@@ -71,6 +79,7 @@ struct Decoded {
     double mean = 0;      // the DC offset, as a share of full scale
     double toneShare = 0; // the share of the first channel's power at the frequency asked for
 };
+
 // Ends the test as skipped when a tool it runs is missing; scripts/test installs them all.
 #define VANTREL_SKIP_WITHOUT(tool)                                                                                     \
     if (!vantrel::test::OnPath(tool))                                                                                  \

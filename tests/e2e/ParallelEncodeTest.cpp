@@ -62,17 +62,8 @@ struct Decoding {
 };
 
 Decoding ReadWave(const std::string& wav, ToolRun run) {
-    Decoding decoding{std::move(run), 0, {}};
-    SF_INFO info{};
-    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        return decoding;
-    }
-    decoding.channels = info.channels;
-    decoding.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_double(file, decoding.samples.data(), info.frames);
-    sf_close(file);
-    return decoding;
+    test::Samples read = test::ReadSamples(wav);
+    return {std::move(run), read.channels, std::move(read.interleaved)};
 }
 
 Decoding DecodeWithMpg123(const std::string& mp3, const std::string& wav) {
