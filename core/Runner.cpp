@@ -10,15 +10,60 @@ struct Encoder {
     std::string EncodingState::*path;
     const char* name;
     const char* locateTitle;
+    const char* programName; // as the locate dialog asks for it
+    const char* bundledName;
     const char* settingName;
     std::vector<std::string> (*arguments)(const EncodingState&);
 };
 
-const Encoder L3Enc{&EncodingState::L3EncPath, "L3ENC", "Where is L3ENC.EXE?", "L3EncPath", &L3EncArguments};
-const Encoder TOMPG{&EncodingState::TOMPGPath, "TOMPG", "Where is TOMPG.EXE?", "TOMPGPath", &TOMPGArguments};
+// clang-format off
+const Encoder L3Enc{&EncodingState::L3EncPath, "L3ENC", "Where is L3ENC.EXE?", "L3ENC.EXE", "vantrel-l3enc",
+                    "L3EncPath", &L3EncArguments};
+const Encoder TOMPG{&EncodingState::TOMPGPath, "TOMPG", "Where is TOMPG.EXE?", "TOMPG.EXE", "vantrel-tompg",
+                    "TOMPGPath", &TOMPGArguments};
+// clang-format on
 
 const Encoder& Chosen(const EncodingState& state) {
     return state.Encoder == EncoderKind::TOMPG ? TOMPG : L3Enc;
+}
+
+// Why a chosen file cannot be the encoder, or the empty text when it may be. A wrong choice would be stored and
+// fail at every later start, so it is refused while the user can still choose again.
+std::string WhyNotAnEncoder(const Encoder& encoder, const std::string& path, ProgramFile file) {
+    std::string why;
+    switch (file) {
+    case ProgramFile::Runnable:
+        return {};
+    case ProgramFile::Missing:
+        why = "there is no such file";
+        break;
+    case ProgramFile::Folder:
+        why = "it is a folder";
+        break;
+    case ProgramFile::NotRunnable:
+        why = "it is neither marked executable nor a Windows program";
+        break;
+    case ProgramFile::OwnProgram:
+        why = std::string("it is part of Vantrel itself, not an encoder (the bundled one is ") + encoder.bundledName +
+              ")";
+        break;
+    }
+    return "Cannot use " + path + " as " + encoder.programName + ": " + why + ". Choose another file.";
+}
+
+// The locate dialog, again after each refused choice, until a usable program is chosen or the user cancels.
+std::string Locate(const Encoder& encoder, EncoderServices& services) {
+    for (;;) {
+        std::string chosen = services.chooser.chooseFile(encoder.locateTitle, {{"Program files (*.exe)", "*.exe"}}, "");
+        if (chosen.empty()) {
+            return chosen;
+        }
+        const std::string why = WhyNotAnEncoder(encoder, chosen, services.files.programFile(chosen));
+        if (why.empty()) {
+            return chosen;
+        }
+        services.reporter.report(why);
+    }
 }
 
 PreparedRun Prepare(const Encoder& encoder, EncodingState& state, EncoderServices& services) {
@@ -30,8 +75,9 @@ PreparedRun Prepare(const Encoder& encoder, EncodingState& state, EncoderService
     }
 
     std::string& path = state.*encoder.path;
-    if (!services.files.exists(path)) {
-        std::string chosen = services.chooser.chooseFile(encoder.locateTitle, {{"Program files (*.exe)", "*.exe"}}, "");
+    // A stored part of Vantrel itself came from a pick that nothing refused then; it is asked for again.
+    if (!services.files.exists(path) || services.files.programFile(path) == ProgramFile::OwnProgram) {
+        std::string chosen = Locate(encoder, services);
         if (chosen.empty()) {
             return {RunOutcome::Cancelled, {}};
         }

@@ -14,6 +14,15 @@ struct FileFilter {
     std::string pattern;     // "*.exe"
 };
 
+// What a file chosen as an encoder's program is, as far as starting it goes.
+enum class ProgramFile {
+    Runnable,    // an executable file, or a Windows program that Wine may run
+    Missing,     // nothing at the path
+    Folder,      // a folder
+    NotRunnable, // neither executable nor a Windows program (a text file, a FIFO, a device)
+    OwnProgram,  // vantrel, vantrel-console or the window module: parts of this program, never an encoder
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -23,6 +32,8 @@ public:
     virtual bool isReadableFile(const std::string& path) const = 0;
     // Both paths name one file: the same text, or the same file on disk.
     virtual bool sameFile(const std::string& a, const std::string& b) const = 0;
+    // Never blocks: a FIFO or a device is judged by its type, not opened.
+    virtual ProgramFile programFile(const std::string& path) const = 0;
 };
 
 class FileChooser {

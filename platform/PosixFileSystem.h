@@ -9,6 +9,7 @@ public:
     bool exists(const std::string& path) const override;
     bool isReadableFile(const std::string& path) const override;
     bool sameFile(const std::string& a, const std::string& b) const override;
+    ProgramFile programFile(const std::string& path) const override;
 };
 
 } // namespace vantrel

@@ -116,6 +116,57 @@ TEST_P(Runner, RefusedLaunchIsReportedAndThePathKept) {
     EXPECT_NE(fakes.reporter.lines[0].find("Exec format error"), std::string::npos) << fakes.reporter.lines[0];
 }
 
+TEST_P(Runner, ChoicesThatCannotBeAnEncoderAreRefusedAndAskedAgain) {
+    const std::pair<const char*, ProgramFile> refused[] = {
+        {"/usr/bin/vantrel", ProgramFile::OwnProgram},
+        {"/usr/lib/vantrel/vantrel-gui.so", ProgramFile::OwnProgram},
+        {"/enc", ProgramFile::Folder},
+        {"/enc/notes.txt", ProgramFile::NotRunnable},
+        {"/enc/typed-name", ProgramFile::Missing},
+    };
+    for (const auto& [path, kind] : refused) {
+        fakes.files.programs[path] = kind;
+        fakes.chooser.answers.push_back(path);
+    }
+    fakes.chooser.answers.push_back("/enc/real");
+    fakes.files.files = {"/enc/real"};
+
+    EXPECT_EQ(StartEncoding(state, fakes.services), RunOutcome::Started);
+
+    EXPECT_EQ(fakes.chooser.calls.size(), std::size(refused) + 1);
+    EXPECT_EQ(fakes.settings.writes, (Writes{{GetParam().settingName, "/enc/real"}}));
+    EXPECT_EQ(fakes.processes.started, std::vector<Args>{argvFor("/enc/real")});
+    ASSERT_EQ(fakes.reporter.lines.size(), std::size(refused));
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        EXPECT_NE(fakes.reporter.lines[i].find(refused[i].first), std::string::npos) << fakes.reporter.lines[i];
+    }
+}
+
+TEST_P(Runner, RefusedChoiceThenCancelStoresNothing) {
+    fakes.files.programs["/usr/bin/vantrel"] = ProgramFile::OwnProgram;
+    fakes.chooser.answers = {"/usr/bin/vantrel"};
+
+    EXPECT_EQ(StartEncoding(state, fakes.services), RunOutcome::Cancelled);
+
+    EXPECT_EQ(fakes.chooser.calls.size(), 2U);
+    EXPECT_TRUE(fakes.settings.writes.empty());
+    EXPECT_TRUE(fakes.processes.started.empty());
+    EXPECT_EQ(encoderPath(), "");
+}
+
+TEST_P(Runner, StoredPartOfVantrelCountsAsNotLocated) {
+    encoderPath() = "/usr/bin/vantrel";
+    fakes.files.files = {"/usr/bin/vantrel", "/usr/bin/vantrel-l3enc"};
+    fakes.files.programs["/usr/bin/vantrel"] = ProgramFile::OwnProgram;
+    fakes.chooser.answers = {"/usr/bin/vantrel-l3enc"};
+
+    EXPECT_EQ(StartEncoding(state, fakes.services), RunOutcome::Started);
+
+    EXPECT_EQ(fakes.chooser.calls.size(), 1U);
+    EXPECT_EQ(fakes.settings.writes, (Writes{{GetParam().settingName, "/usr/bin/vantrel-l3enc"}}));
+    EXPECT_EQ(fakes.processes.started, std::vector<Args>{argvFor("/usr/bin/vantrel-l3enc")});
+}
+
 TEST_P(Runner, OutputNamingTheInputIsRefusedBeforeAnything) {
     encoderPath() = "/enc/stored";
     fakes.files.files = {"/enc/stored"};

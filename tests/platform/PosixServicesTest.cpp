@@ -66,6 +66,55 @@ INSTANTIATE_TEST_SUITE_P(Paths, PosixFiles,
                                          FileCase{"Empty", "", "file", false, false, false}),
                          test::RowName{});
 
+struct ProgramCase {
+    const char* name;
+    std::string path; // relative to a folder of candidate encoders
+    ProgramFile kind;
+};
+
+class PosixProgramFiles : public testing::TestWithParam<ProgramCase> {
+protected:
+    PosixProgramFiles() {
+        WriteFile(dir.path("encoder"), "#!/bin/sh\n", 0755);
+        WriteFile(dir.path("notes.txt"), "text", 0644);
+        WriteFile(dir.path("L3ENC.EXE"), std::string("MZ") + std::string(62, '\0'), 0644);
+        WriteFile(dir.path("vantrel"), "#!/bin/sh\n", 0755);
+        WriteFile(dir.path("vantrel-console"), "#!/bin/sh\n", 0755);
+        WriteFile(dir.path("vantrel-gui.so"),
+                  "\x7f"
+                  "ELF",
+                  0644);
+        WriteFile(dir.path("vantrel-l3enc"), "#!/bin/sh\n", 0755);
+        std::filesystem::create_symlink("vantrel", dir.path("l3enc"));
+        std::filesystem::create_directory(dir.path("folder"));
+        ::mkfifo(dir.path("fifo").c_str(), 0755);
+    }
+
+    TempDir dir;
+    PosixFileSystem files;
+};
+
+// A FIFO must be judged without being opened: opening one blocks until a writer comes.
+TEST_P(PosixProgramFiles, TellWhetherAChoiceCanBeAnEncoder) {
+    EXPECT_EQ(files.programFile(GetParam().path.empty() ? "" : dir.path(GetParam().path)), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, PosixProgramFiles,
+                         testing::Values(ProgramCase{"Executable", "encoder", ProgramFile::Runnable},
+                                         ProgramCase{"BundledEncoder", "vantrel-l3enc", ProgramFile::Runnable},
+                                         ProgramCase{"WindowsProgramWithoutExecuteBit", "L3ENC.EXE",
+                                                     ProgramFile::Runnable},
+                                         ProgramCase{"TextFile", "notes.txt", ProgramFile::NotRunnable},
+                                         ProgramCase{"Fifo", "fifo", ProgramFile::NotRunnable},
+                                         ProgramCase{"Folder", "folder", ProgramFile::Folder},
+                                         ProgramCase{"Missing", "missing", ProgramFile::Missing},
+                                         ProgramCase{"Empty", "", ProgramFile::Missing},
+                                         ProgramCase{"VantrelItself", "vantrel", ProgramFile::OwnProgram},
+                                         ProgramCase{"Console", "vantrel-console", ProgramFile::OwnProgram},
+                                         ProgramCase{"WindowModule", "vantrel-gui.so", ProgramFile::OwnProgram},
+                                         ProgramCase{"LinkToVantrel", "l3enc", ProgramFile::OwnProgram}),
+                         test::RowName{});
+
 Launch LaunchOf(std::vector<std::string> argv) {
     return {std::move(argv), "L3ENC", "out.mp3"};
 }

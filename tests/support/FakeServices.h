@@ -14,10 +14,15 @@ namespace vantrel::test {
 struct FakeFileSystem : FileSystem {
     std::set<std::string> files;
     std::set<std::pair<std::string, std::string>> links; // two names of one file
+    std::map<std::string, ProgramFile> programs;         // any other path is a runnable program
     bool exists(const std::string& path) const override { return files.count(path) != 0; }
     bool isReadableFile(const std::string& path) const override { return files.count(path) != 0; }
     bool sameFile(const std::string& a, const std::string& b) const override {
         return a == b || links.count({a, b}) != 0 || links.count({b, a}) != 0;
+    }
+    ProgramFile programFile(const std::string& path) const override {
+        const auto found = programs.find(path);
+        return found == programs.end() ? ProgramFile::Runnable : found->second;
     }
 };
 
