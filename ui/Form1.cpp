@@ -82,6 +82,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     connect(picture("Image16"), &QAbstractButton::clicked, this, &Form1::PlayInput);
     connect(picture("Image3"), &QAbstractButton::clicked, this, &Form1::ChooseInputFile);
     connect(command1_, &QAbstractButton::clicked, this, &Form1::ChooseInputFile);
+    connect(text1_, &QLineEdit::textChanged, this, &Form1::FollowInput);
     connect(picture("Image4"), &QAbstractButton::clicked, this, &Form1::ChooseOutputFile);
     connect(command2_, &QAbstractButton::clicked, this, &Form1::ChooseOutputFile);
     connect(picture("Image9"), &QAbstractButton::clicked, this, [this] { options_->openBeside(*this); });
@@ -160,7 +161,16 @@ void Form1::ChooseInputFile() {
         return;
     }
     text1_->setText(QString::fromStdString(chosen));
-    text2_->setText(QString::fromStdString(OutputNameFor(Text(*text1_))));
+    proposedOutput_ = QString::fromStdString(OutputNameFor(Text(*text1_)));
+    text2_->setText(proposedOutput_);
+}
+
+void Form1::FollowInput() {
+    if (!text2_->text().isEmpty() && text2_->text() != proposedOutput_) {
+        return;
+    }
+    proposedOutput_ = text1_->text().isEmpty() ? QString() : QString::fromStdString(OutputNameFor(Text(*text1_)));
+    text2_->setText(proposedOutput_);
 }
 
 void Form1::ChooseOutputFile() {

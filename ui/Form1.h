@@ -64,6 +64,9 @@ public:
     void TerminateApp();
     void ChooseInputFile();
     void ChooseOutputFile();
+    // Proposes the output again for a changed input while the output holds the name proposed for the input before it,
+    // or nothing; an output the user typed or chose stays.
+    void FollowInput();
     void PlayInput();
     void Minimize();
     // One MouseMove of the drag strip: button state bits (1 left, 2 right, 4 middle), pointer X, Y in twips
@@ -89,6 +92,7 @@ private:
     QFutureWatcher<LaunchResult> launching_;
     Launch launch_;
     bool startPending_ = false;
+    QString proposedOutput_; // what Text2 was last given from the input
 };
 
 } // namespace vantrel

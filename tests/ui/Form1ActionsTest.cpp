@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -37,6 +38,16 @@ QStringList Flatten(const std::vector<FileFilter>& filters) {
     for (const FileFilter& filter : filters)
         list << QString::fromStdString(filter.description) << QString::fromStdString(filter.pattern);
     return list;
+}
+
+// The user replaces a field's whole text, as after selecting it all.
+void TypeOver(QLineEdit& field, const QString& text) {
+    field.setFocus();
+    field.selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(&field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(&field, text);
 }
 
 Qt::MouseButtons ButtonsOf(int state) {
@@ -238,7 +249,7 @@ private slots:
         fixture_->installEncoders();
         QVERIFY(fixture_->open());
         QTest::keyClicks(form().text1(), QStringLiteral("/wav/my song.wav"));
-        QTest::keyClicks(form().text2(), QStringLiteral("/out/x.mp3"));
+        TypeOver(*form().text2(), QStringLiteral("/out/x.mp3"));
         if (tompg)
             QTest::mouseClick(form().option2(), Qt::LeftButton);
         form().options().bitrateList()->setCurrentRow(bitrateRow);
@@ -306,7 +317,7 @@ private slots:
         QFETCH(QString, text2);
         QVERIFY(fixture_->open());
         QTest::keyClicks(form().text1(), QStringLiteral("/typed/in.wav"));
-        QTest::keyClicks(form().text2(), QStringLiteral("/typed/out.mp3"));
+        TypeOver(*form().text2(), QStringLiteral("/typed/out.mp3"));
         fakes().chooser.answers = {answer.toStdString()};
 
         QTest::mouseClick(form().findChild<QWidget*>(control), Qt::LeftButton);
@@ -322,6 +333,47 @@ private slots:
         }
         QCOMPARE(QString::fromStdString(call.fileName), QString());
         QCOMPARE(form().text1()->text(), text1);
+        QCOMPARE(form().text2()->text(), text2);
+    }
+
+    // Each step is "type1:", "type2:", "choose1:" or "choose2:" and a path: typed over a field's text, or chosen in
+    // its dialog.
+    void outputFollowsTheInput_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("text2");
+        QTest::newRow("empty output") << QStringList{"type1:/w/Morning Song.wav"} << "/w/Morning Song.mp3";
+        QTest::newRow("dialog, then a typed input")
+            << QStringList{"choose1:/w/Mono Talk.Wav", "type1:/w/Morning Song.wav"} << "/w/Morning Song.mp3";
+        QTest::newRow("typed output, then a typed input")
+            << QStringList{"type1:/w/a.wav", "type2:/out/mine.mp3", "type1:/w/b.wav"} << "/out/mine.mp3";
+        QTest::newRow("output from its dialog, then a typed input")
+            << QStringList{"type1:/w/a.wav", "choose2:/out/chosen.mp3", "type1:/w/b.wav"} << "/out/chosen.mp3";
+        QTest::newRow("output typed before any input")
+            << QStringList{"type2:/out/mine.mp3", "type1:/w/b.wav"} << "/out/mine.mp3";
+        QTest::newRow("proposed output, input cleared") << QStringList{"type1:/w/a.wav", "type1:"} << "";
+        QTest::newRow("output emptied by hand, then a typed input")
+            << QStringList{"type1:/w/a.wav", "type2:/out/mine.mp3", "type2:", "type1:/w/b.wav"} << "/w/b.mp3";
+    }
+
+    void outputFollowsTheInput() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, text2);
+        QVERIFY(fixture_->open());
+
+        for (const QString& step : steps) {
+            const QString action = step.section(QLatin1Char(':'), 0, 0);
+            const QString path = step.section(QLatin1Char(':'), 1);
+            if (action == QLatin1String("type1")) {
+                TypeOver(*form().text1(), path);
+            } else if (action == QLatin1String("type2")) {
+                TypeOver(*form().text2(), path);
+            } else {
+                fakes().chooser.answers = {path.toStdString()};
+                QTest::mouseClick(action == QLatin1String("choose1") ? form().command1() : form().command2(),
+                                  Qt::LeftButton);
+            }
+        }
+
         QCOMPARE(form().text2()->text(), text2);
     }
 
