@@ -10,20 +10,32 @@
 #include <QScreen>
 #include <QTreeView>
 
+#include <map>
 #include <memory>
 
 namespace vantrel {
 
 namespace {
 
+// The folder of the last file chosen with each dialog in this run, by the dialog's title: the input, the output and
+// each encoder's locate dialog remember their own, as the platform's dialogs do.
+std::map<std::string, QString>& LastFolders() {
+    static std::map<std::string, QString> folders;
+    return folders;
+}
+
 // Qt restores the folder of the last dialog of any run from its own settings; this program chooses it every time.
-// Files open in the current folder. Locating an encoder opens in the folder of Vantrel's own program, where the
-// encoders that come with it lie, so that a first-time user picks one with a click.
-QString StartFolder(const std::vector<FileFilter>& filters) {
+// A dialog opens where its last choice was, while that folder is still there; the first time, files are chosen from
+// the home folder, and an encoder is located in the folder of Vantrel's own program, where the encoders that come
+// with it lie, so that a first-time user picks one with a click.
+QString StartFolder(const std::string& title, const std::vector<FileFilter>& filters) {
+    if (const auto last = LastFolders().find(title); last != LastFolders().end() && QFileInfo(last->second).isDir()) {
+        return last->second;
+    }
     if (!filters.empty() && ListsPrograms(filters.front().pattern)) {
         return QCoreApplication::applicationDirPath();
     }
-    return QDir::currentPath();
+    return QDir::homePath();
 }
 
 // The size the user last gave a dialog of this run by hand: the next ones open at it.
@@ -89,7 +101,7 @@ std::string QtFileChooser::chooseFile(const std::string& title, const std::vecto
     dialog.setFileMode(QFileDialog::AnyFile);
     // The Options panel is a window of its own, not a child of the dialog's parent; it must wait as well.
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setDirectory(StartFolder(filters));
+    dialog.setDirectory(StartFolder(title, filters));
 
     auto* entries = new FileEntryProxy(&dialog);
     dialog.setProxyModel(entries);
@@ -118,7 +130,11 @@ std::string QtFileChooser::chooseFile(const std::string& title, const std::vecto
         return {};
     }
     const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen.front()).toStdString();
+    if (chosen.isEmpty()) {
+        return {};
+    }
+    LastFolders()[title] = QFileInfo(chosen.front()).absolutePath();
+    return QFile::encodeName(chosen.front()).toStdString();
 }
 
 FileEntryProxy::FileEntryProxy(QObject* parent)

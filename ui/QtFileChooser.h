@@ -13,8 +13,9 @@ namespace vantrel {
 
 // The one file dialog of the program, for the input and output choices and for locating an encoder: Qt's own
 // dialog, so it looks and matches names the same on every desktop. Each call opens a fresh application-modal dialog
-// in the current folder (one that locates a program: in the folder of Vantrel's own program, beside the encoders that
-// come with it) with the first filter entry selected and the given file name (empty for every caller).
+// in the folder of the last file chosen with a dialog of its title in this run, or else in the home folder (one that
+// locates a program: in the folder of Vantrel's own program, beside the encoders that come with it), with the first
+// filter entry selected and the given file name (empty for every caller).
 //
 // It accepts any name, also of a file that does not exist yet: the output normally does not. Nothing asks about
 // overwriting and no suffix is added. A located encoder that is not there is caught later: its launch is refused

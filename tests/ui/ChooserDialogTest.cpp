@@ -139,7 +139,7 @@ private slots:
     void opensAsAsked();
     void returnsTheChosenPath_data();
     void returnsTheChosenPath();
-    void opensEmptyInTheCurrentFolderAgain();
+    void opensEmptyWhereItsLastChoiceWas();
     void locatesProgramsBesideTheProgram();
     void hidesFilesOutsideTheEntry_data();
     void hidesFilesOutsideTheEntry();
@@ -153,15 +153,15 @@ private slots:
     void keepsTheUsersSizeForTheRun();
 
 private:
-    QString startFolder_;
+    QByteArray home_;
     std::unique_ptr<QTemporaryDir> folder_;
-    QString here_; // the current folder during a test: a fresh one holding the files below
+    QString here_; // the home folder during a test: a fresh one holding the files below
 };
 
 void ChooserDialogTest::initTestCase() {
     // Qt keeps the file dialog's last folder in its own settings; the test's must not touch the user's.
     QStandardPaths::setTestModeEnabled(true);
-    startFolder_ = QDir::currentPath();
+    home_ = qgetenv("HOME");
 }
 
 void ChooserDialogTest::init() {
@@ -176,12 +176,12 @@ void ChooserDialogTest::init() {
     }
     QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("script")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(QDir::setCurrent(folder.path()));
-    here_ = QDir::currentPath();
+    here_ = QDir(folder.path()).canonicalPath();
+    qputenv("HOME", QFile::encodeName(here_));
 }
 
 void ChooserDialogTest::cleanup() {
-    QDir::setCurrent(startFolder_);
+    qputenv("HOME", home_);
     folder_.reset();
 }
 
@@ -241,7 +241,7 @@ void ChooserDialogTest::returnsTheChosenPath() {
     QCOMPARE(answerer.messageBoxes, QStringList());
 }
 
-void ChooserDialogTest::opensEmptyInTheCurrentFolderAgain() {
+void ChooserDialogTest::opensEmptyWhereItsLastChoiceWas() {
     QtFileChooser chooser;
     const QString sub = QDir(here_).filePath(QStringLiteral("sub"));
     {
@@ -253,19 +253,38 @@ void ChooserDialogTest::opensEmptyInTheCurrentFolderAgain() {
         QCOMPARE(QString::fromStdString(chooser.chooseFile("Select Inputfile", inputFilters, "")),
                  QDir(sub).filePath(QStringLiteral("inner.wav")));
     }
-    int selectedEntry = -1;
-    QString name = QStringLiteral("not looked at");
-    QString folder;
-    Answerer again([&](QFileDialog& dialog) {
-        selectedEntry = entryBox(dialog)->currentIndex();
-        name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-        folder = dialog.directory().path();
-    });
+    struct Opened {
+        int selectedEntry = -1;
+        QString name = QStringLiteral("not looked at");
+        QString folder;
+    };
+    const auto open = [](const std::string& title, const std::vector<FileFilter>& filters) {
+        Opened opened;
+        Answerer look([&](QFileDialog& dialog) {
+            opened.selectedEntry = entryBox(dialog)->currentIndex();
+            opened.name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            opened.folder = dialog.directory().path();
+            dialog.setDirectory(QDir::rootPath());
+        });
+        if (!QtFileChooser().chooseFile(title, filters, "").empty())
+            opened.name = QStringLiteral("something chosen");
+        return opened;
+    };
 
-    QCOMPARE(chooser.chooseFile("Select Inputfile", inputFilters, ""), std::string());
-    QCOMPARE(selectedEntry, 0);
-    QCOMPARE(name, QString());
-    QCOMPARE(folder, here_);
+    const Opened again = open("Select Inputfile", inputFilters);
+    QCOMPARE(again.selectedEntry, 0);
+    QCOMPARE(again.name, QString());
+    QCOMPARE(again.folder, sub);
+    // A cancelled dialog leaves its folder as the last choice left it.
+    QCOMPARE(open("Select Inputfile", inputFilters).folder, sub);
+    // Each dialog has a folder of its own.
+    QCOMPARE(open("Select Outputfile", outputFilters).folder, here_);
+    QCOMPARE(open("Where is L3ENC.EXE?", {{"Program files (*.exe)", "*.exe"}}).folder,
+             QCoreApplication::applicationDirPath());
+
+    // A folder that is gone sends the dialog home.
+    QVERIFY(QDir(sub).removeRecursively());
+    QCOMPARE(open("Select Inputfile", inputFilters).folder, here_);
 }
 
 void ChooserDialogTest::locatesProgramsBesideTheProgram() {
