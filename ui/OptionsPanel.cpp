@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <string_view>
@@ -77,6 +78,41 @@ QLabel* Caption(QWidget* panel, std::string_view name, const char* caption) {
     return control;
 }
 
+// Every row of a list at one height, which the list sets to fit its entries into its own height.
+class RowHeight : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setHeight(int height) { height_ = height; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_ = 0;
+};
+
+// The least height of a row that shows an entry's digits whole. Qt centres the font's line in the row, so the digits
+// stay inside even where the line's ascent and descent stand out of it.
+int LeastRowHeight(const QFontMetrics& font) {
+    constexpr int Clearance = 2;
+    return std::max(font.height() - 2 * (font.ascent() - font.capHeight()), font.ascent() - font.descent()) + Clearance;
+}
+
+// The table's 420 twips hold exactly two entries, in the dialog font it was drawn for and in the toolkit's default font
+// alike: with two rows the list reads as a list and its highlighted row as the chosen entry, where one row would pass
+// for a spin box whose scroll arrows change what shows but not what is chosen. The rows share the height; only a
+// font too large for two rows leaves one, never a row cut in half.
+void ShowTwoEntries(QListWidget& list, RowHeight& rows) {
+    constexpr int Entries = 2;
+    const int border = 2 * list.frameWidth();
+    const int inside = list.height() - border;
+    const int row = std::max(inside / Entries, LeastRowHeight(list.fontMetrics()));
+    rows.setHeight(row);
+    list.resize(list.width(), border + std::max(1, inside / row) * row);
+}
+
 // A list beside its caption. The table was drawn for a narrower dialog font: a caption that the default font makes
 // wider pushes its list to the right, so that the two keep the table's gap and never touch.
 QListWidget* PlacedList(QWidget* panel, std::string_view name, const char* accessibleName, const QLabel& caption) {
@@ -88,29 +124,19 @@ QListWidget* PlacedList(QWidget* panel, std::string_view name, const char* acces
     control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     control->setFrameStyle(QFrame::Box | QFrame::Plain);
     control->setLineWidth(1);
+    auto* rows = new RowHeight(control);
+    control->setItemDelegate(rows);
+    ShowTwoEntries(*control, *rows);
     const QRect designedCaption = PlaceOf(Places, caption.objectName().toStdString()).pixels();
     const int gap = control->x() - designedCaption.x() - designedCaption.width();
     control->move(std::max(control->x(), caption.geometry().right() + 1 + gap), control->y());
     return control;
 }
 
-// The table's height holds two entries in the dialog font it was drawn for; in a larger font it would show an entry
-// cut in half, so the list takes the whole entries that fit.
-void TrimToWholeEntries(QListWidget& list) {
-    const int entry = list.sizeHintForRow(0);
-    if (entry <= 0) {
-        return;
-    }
-    const int border = 2 * list.frameWidth();
-    const int entries = std::max(1, (list.height() - border) / entry);
-    list.resize(list.width(), border + entries * entry);
-}
-
 void SetEntries(QListWidget& list, const std::vector<std::string>& entries, int selected) {
     for (const std::string& entry : entries) {
         list.addItem(QString::fromStdString(entry));
     }
-    TrimToWholeEntries(list);
     list.setCurrentRow(selected);
 }
 
@@ -155,6 +181,10 @@ void OptionsPanel::readSelections(EncodingState& state) const {
 
 void OptionsPanel::openBeside(const QWidget& mainWindow) {
     move(mainWindow.x() + ToPixels(LeftOfMainWindow), mainWindow.y() + ToPixels(TopBelowMainWindow));
+    // The lists were scrolled by hand since the last opening, maybe away from their choices: each opens on its own.
+    for (QListWidget* list : {bitrates_, samplerates_}) {
+        list->scrollToItem(list->currentItem());
+    }
     show();
     raise();
     activateWindow();

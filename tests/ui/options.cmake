@@ -9,3 +9,8 @@ vantrel_widget_test(OptionsX11Test SOURCES ${CMAKE_CURRENT_LIST_DIR}/OptionsX11T
 # The About box under a window manager that iconifies windows.
 vantrel_widget_test(AboutBoxWmTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/AboutBoxWmTest.cpp
                     ${CMAKE_CURRENT_LIST_DIR}/Form1Fixture.h DESKTOP SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/options-x11.supp)
+
+# The lists as the screen shows them, clicked through the X server under a window manager.
+vantrel_widget_test(OptionsDesktopTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/OptionsDesktopTest.cpp
+                    ${CMAKE_CURRENT_LIST_DIR}/Form1Fixture.h DESKTOP NEEDS xdotool
+                    SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/options-x11.supp)
