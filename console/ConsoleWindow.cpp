@@ -2,6 +2,7 @@
 
 #include "ConsoleTitle.h"
 #include "ReadyNotice.h"
+#include "WrittenFormat.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -202,8 +203,9 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
     } else if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
         state_ = State::Succeeded;
         const QFileInfo output(Text(job_.outputPath));
-        notice_.show(tr("%1 is ready").arg(output.fileName()),
-                     tr("In %1, after %2").arg(output.absolutePath(), Duration(clock_.elapsed())));
+        QStringList body = writtenFormatNotes();
+        body << tr("In %1, after %2").arg(output.absolutePath(), Duration(clock_.elapsed()));
+        notice_.show(tr("%1 is ready").arg(output.fileName()), body.join(QLatin1Char('\n')));
     } else {
         state_ = State::Failed;
         const bool lineStarted = text_.lineCount() > 0 && !text_.line(text_.lineCount() - 1).empty();
@@ -216,6 +218,16 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
     if (state_ != State::Failed) {
         close();
     }
+}
+
+QStringList ConsoleWindow::writtenFormatNotes() const {
+    QStringList notes;
+    for (std::size_t i = 0; i < text_.lineCount(); ++i) {
+        if (const std::optional<std::string> note = WrittenFormatNote(text_.line(i))) {
+            notes << Text(*note);
+        }
+    }
+    return notes;
 }
 
 void ConsoleWindow::stopEncoder() {

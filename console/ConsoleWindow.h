@@ -62,6 +62,8 @@ private:
     void showText();
     void showTitle();
     void stopEncoder();
+    // What the encoder said of a format it wrote in place of the one asked for, for the success notice.
+    QStringList writtenFormatNotes() const;
 
     ConsoleJob job_;
     ReadyNotice& notice_;

@@ -10,12 +10,15 @@
 #include <QtTestMain.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -30,6 +33,31 @@ QString Run(const QString& program, const QStringList& arguments) {
 
 QString Property(const QString& window, const char* name) {
     return Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QString::fromLatin1(name)});
+}
+
+// Half a second of a 440 Hz tone, 16-bit mono at 44100 Hz.
+void WriteTone(const std::string& path) {
+    constexpr std::uint32_t Rate = 44100;
+    constexpr std::uint32_t Frames = Rate / 2;
+    std::ofstream out(path, std::ios::binary);
+    const auto put = [&out](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    out.write("RIFF", 4);
+    put(36 + Frames * 2, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(Rate, 4);
+    put(Rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out.write("data", 4);
+    put(Frames * 2, 4);
+    for (std::uint32_t i = 0; i < Frames; ++i)
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / Rate))), 2);
 }
 
 QString Contents(const std::string& path) {
@@ -65,12 +93,21 @@ class ConsoleOnTheDesktopTest : public QObject {
 
     LaunchResult start(const std::vector<std::pair<const char*, std::string>>& settings,
                        const std::string& encoder = VANTREL_CONSOLE_FAKE_ENCODER) {
-        for (const auto& [name, value] : settings)
+        // The test's own settings (its session bus) come back afterwards, for the tests that follow.
+        std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+        for (const auto& [name, value] : settings) {
+            const char* before = std::getenv(name);
+            saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
             ::setenv(name, value.c_str(), 1);
+        }
         const LaunchResult result = PosixProcessStarter(VANTREL_CONSOLE_PROGRAM)
                                         .start(Launch{{encoder, "in.wav", output()}, "L3ENC", output()});
-        for (const auto& setting : settings)
-            ::unsetenv(setting.first);
+        for (const auto& [name, value] : saved) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
         return result;
     }
 
@@ -156,6 +193,24 @@ private slots:
         QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_->path("no-bus")}}).started);
         QTRY_VERIFY(!ConsoleRunsFor(output()));
         QCOMPARE(Contents(notices()), before);
+    }
+
+    // The bundled encoder writes 128 kbit/s where 144 was asked for; the user learns it from the notice alone.
+    void noticeSaysWhichFormatWasWritten() {
+        const std::string wave = dir_->path("song.wav");
+        WriteTone(wave);
+        const LaunchResult result =
+            PosixProcessStarter(VANTREL_CONSOLE_PROGRAM)
+                .start(Launch{{VANTREL_L3ENC, wave, output(), "-br", "144000", "-sr", "44100"}, "L3ENC", output()});
+        QVERIFY2(result.started, result.error.c_str());
+
+        const QString folder = QString::fromStdString(dir_->path());
+        const QString expected = QStringLiteral("SONG.mp3 is ready\tWritten at 128 kbit/s: 144 kbit/s cannot be stored "
+                                                "at 44100 Hz\\nIn %1, after ")
+                                     .arg(folder);
+        QTRY_VERIFY2(Contents(notices()).contains(expected), qPrintable(Contents(notices())));
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        QVERIFY(std::filesystem::file_size(output()) > 0);
     }
 
     void refusedStartShowsNoWindow() {

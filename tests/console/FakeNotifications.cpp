@@ -1,5 +1,6 @@
 // Stands in for the desktop's notification service on a private session bus: owns org.freedesktop.Notifications,
-// appends each notification to the file named by its argument as "SUMMARY<TAB>BODY" on a line of its own, and prints
+// appends each notification to the file named by its argument as "SUMMARY<TAB>BODY" on a line of its own (a line
+// break in the body written as "\n"), and prints
 // "ready" once it owns the name.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,7 +23,8 @@ public slots:
                 const QVariantMap&, int) {
         QFile file(record_);
         if (file.open(QIODevice::Append | QIODevice::Text))
-            QTextStream(&file) << summary << '\t' << body << '\n';
+            QTextStream(&file) << summary << '\t' << QString(body).replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                               << '\n';
         return ++next_;
     }
 
