@@ -1,31 +1,10 @@
 #include "Runner.h"
 
-#include "CommandLine.h"
+#include "Encoders.h"
 
 namespace vantrel {
 
 namespace {
-
-struct Encoder {
-    std::string EncodingState::*path;
-    const char* name;
-    const char* locateTitle;
-    const char* programName; // as the locate dialog asks for it
-    const char* bundledName;
-    const char* settingName;
-    std::vector<std::string> (*arguments)(const EncodingState&);
-};
-
-// clang-format off
-const Encoder L3Enc{&EncodingState::L3EncPath, "L3ENC", "Where is L3ENC.EXE?", "L3ENC.EXE", "vantrel-l3enc",
-                    "L3EncPath", &L3EncArguments};
-const Encoder TOMPG{&EncodingState::TOMPGPath, "TOMPG", "Where is TOMPG.EXE?", "TOMPG.EXE", "vantrel-tompg",
-                    "TOMPGPath", &TOMPGArguments};
-// clang-format on
-
-const Encoder& Chosen(const EncodingState& state) {
-    return state.Encoder == EncoderKind::TOMPG ? TOMPG : L3Enc;
-}
 
 // Why a chosen file cannot be the encoder, or the empty text when it may be. A wrong choice would be stored and
 // fail at every later start, so it is refused while the user can still choose again.
@@ -44,17 +23,18 @@ std::string WhyNotAnEncoder(const Encoder& encoder, const std::string& path, Pro
         why = "it is neither marked executable nor a Windows program";
         break;
     case ProgramFile::OwnProgram:
-        why = std::string("it is part of Vantrel itself, not an encoder (the bundled one is ") + encoder.bundledName +
+        why = "it is part of Vantrel itself, not an encoder (the bundled one is " + std::string(encoder.bundledName) +
               ")";
         break;
     }
-    return "Cannot use " + path + " as " + encoder.programName + ": " + why + ". Choose another file.";
+    return "Cannot use " + path + " as " + std::string(encoder.programName) + ": " + why + ". Choose another file.";
 }
 
 // The locate dialog, again after each refused choice, until a usable program is chosen or the user cancels.
 std::string Locate(const Encoder& encoder, EncoderServices& services) {
     for (;;) {
-        std::string chosen = services.chooser.chooseFile(encoder.locateTitle, {{"Program files (*.exe)", "*.exe"}}, "");
+        std::string chosen =
+            services.chooser.chooseFile(std::string(encoder.locateTitle), {{"Program files (*.exe)", "*.exe"}}, "");
         if (chosen.empty()) {
             return chosen;
         }
@@ -82,9 +62,9 @@ PreparedRun Prepare(const Encoder& encoder, EncodingState& state, EncoderService
             return {RunOutcome::Cancelled, {}};
         }
         path = chosen;
-        services.settings.writeText(encoder.settingName, chosen);
+        services.settings.writeText(std::string(encoder.settingName), chosen);
     }
-    return {RunOutcome::Started, Launch{encoder.arguments(state), encoder.name, state.OutputPath}};
+    return {RunOutcome::Started, Launch{encoder.arguments(state), std::string(encoder.token), state.OutputPath}};
 }
 
 RunOutcome Run(const Encoder& encoder, EncodingState& state, EncoderServices& services) {
@@ -97,20 +77,12 @@ RunOutcome Run(const Encoder& encoder, EncodingState& state, EncoderServices& se
 
 } // namespace
 
-RunOutcome L3EncShell(EncodingState& state, EncoderServices& services) {
-    return Run(L3Enc, state, services);
-}
-
-RunOutcome TOMPGShell(EncodingState& state, EncoderServices& services) {
-    return Run(TOMPG, state, services);
-}
-
 RunOutcome StartEncoding(EncodingState& state, EncoderServices& services) {
-    return Run(Chosen(state), state, services);
+    return Run(EncoderOf(state.Encoder), state, services);
 }
 
 PreparedRun PrepareEncoding(EncodingState& state, EncoderServices& services) {
-    return Prepare(Chosen(state), state, services);
+    return Prepare(EncoderOf(state.Encoder), state, services);
 }
 
 RunOutcome LaunchOutcome(const Launch& launch, const LaunchResult& result, Reporter& reporter) {

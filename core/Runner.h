@@ -20,11 +20,8 @@ enum class RunOutcome {
     OutputIsInput, // the output names the input file; reported, nothing started
 };
 
-// The runner of each encoder, under the names the program has always given them. No shell is involved: the encoder
+// Starts the chosen encoder, asking where it is first when it is not located yet. No shell is involved: the encoder
 // starts from an argument vector through services.processes.
-RunOutcome L3EncShell(EncodingState& state, EncoderServices& services);
-RunOutcome TOMPGShell(EncodingState& state, EncoderServices& services);
-// Runs the runner of the chosen encoder.
 RunOutcome StartEncoding(EncodingState& state, EncoderServices& services);
 
 // StartEncoding in two halves, for a caller that must not wait for the start itself (the window, whose start may run

@@ -1,5 +1,7 @@
 #include "ProgramFolder.h"
 
+#include <core/Encoders.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@ std::string ProgramFolder() {
 }
 
 std::string BundledEncoder(EncoderKind kind) {
-    const std::string path = ProgramFolder() + (kind == EncoderKind::TOMPG ? "/vantrel-tompg" : "/vantrel-l3enc");
+    const std::string path = ProgramFolder() + "/" + std::string(EncoderOf(kind).bundledName);
     struct stat info {};
     const bool runnable =
         ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;

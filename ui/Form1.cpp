@@ -33,6 +33,13 @@ constexpr Looks ButtonLooks[] = {
     {"Image16", "Image6", "Image7"},   // Play
 };
 
+// The option button of each encoder.
+struct EncoderOption {
+    const char* button;
+    EncoderKind encoder;
+};
+constexpr EncoderOption EncoderOptions[] = {{"Option1", EncoderKind::L3ENC}, {"Option2", EncoderKind::TOMPG}};
+
 std::string Text(const QLineEdit& box) {
     return box.text().toStdString();
 }
@@ -106,7 +113,11 @@ void Form1::Load() {
     if (const std::string unreadable = UnreadableSettings(services_.settingsReader); !unreadable.empty()) {
         services_.reporter.report(unreadable);
     }
-    (state_.Encoder == EncoderKind::TOMPG ? option2_ : option1_)->setChecked(true);
+    for (const EncoderOption& option : EncoderOptions) {
+        if (option.encoder == state_.Encoder) {
+            findChild<QRadioButton*>(QString::fromLatin1(option.button))->setChecked(true);
+        }
+    }
     FillTables(state_);
     options_->fill(state_);
     for (const Looks& looks : ButtonLooks) {
@@ -118,7 +129,11 @@ void Form1::Load() {
 EncodingState& Form1::state() {
     state_.InputPath = Text(*text1_);
     state_.OutputPath = Text(*text2_);
-    state_.Encoder = option2_->isChecked() ? EncoderKind::TOMPG : EncoderKind::L3ENC;
+    for (const EncoderOption& option : EncoderOptions) {
+        if (findChild<QRadioButton*>(QString::fromLatin1(option.button))->isChecked()) {
+            state_.Encoder = option.encoder;
+        }
+    }
     options_->readSelections(state_);
     return state_;
 }
