@@ -1,5 +1,6 @@
 #include "Arguments.h"
 
+#include <core/ExitStatus.h>
 #include <core/Startup.h>
 
 #include <string_view>
@@ -24,7 +25,7 @@ Request ReadArguments(int argc, const char* const* argv) {
 
 std::string UsageText() {
     // Kept within 80 columns, the width of a terminal that nobody has resized.
-    return R"(Usage: vantrel                  open the window
+    static constexpr std::string_view Usage = R"(Usage: vantrel                  open the window
        vantrel WAVFILE         encode WAVFILE with the default encoder, then end
        vantrel -- WAVFILE      the same, for a name that starts with "--"
        vantrel --help | --version
@@ -40,15 +41,14 @@ manager, vantrel shows each refusal in a message box as well as on stderr.
 Settings: ${XDG_CONFIG_HOME:-~/.config}/vantrel/registry.sqlite3
 
 Exit status:
-  0  the encoder was started (and for --help, --version)
-  1  no encoder was located: the dialog was cancelled, or there was no
-     display to ask on and no bundled encoder; without arguments: the window
-     cannot be opened
-  2  the encoder could not be started
-  3  the output would overwrite the input
-  4  the input is not a readable file
-  5  the settings are locked by another running Vantrel
 )";
+    std::string usage(Usage);
+    for (const ExitStatusMeaning& meaning : ExitStatusMeanings) {
+        usage += "  " + std::to_string(Code(meaning.status)) + "  ";
+        usage += meaning.meaning;
+        usage += '\n';
+    }
+    return usage;
 }
 
 } // namespace vantrel

@@ -5,6 +5,8 @@
 #include "GuiModule.h"
 #include "Surroundings.h"
 
+#include <core/ExitStatus.h>
+#include <core/Startup.h>
 #include <platform/Display.h>
 #include <platform/PlatformServices.h>
 #include <platform/ProgramFolder.h>
@@ -36,18 +38,18 @@ int RunWindow(int argc, char** argv) {
     const vantrel::DisplayAnswer display = vantrel::ProbeDisplay();
     if (display.state != vantrel::DisplayAnswer::State::Reachable) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::WhyNoWindow(display).c_str());
-        return 1;
+        return vantrel::Code(vantrel::ExitStatus::NoWindow);
     }
     vantrel::GuiModule module(argv[0]);
     const auto run = module.entry<VantrelRunWindow>(vantrel::module::RunWindowEntry);
     if (run == nullptr) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", module.error().c_str());
-        return 1;
+        return vantrel::Code(vantrel::ExitStatus::NoWindow);
     }
     return run(argc, argv);
 }
 
-int RunCommandLine(const std::string& inputText, char* programName) {
+vantrel::ExitStatus RunCommandLine(const std::string& inputText, char* programName) {
     using namespace vantrel;
     PlatformServices platform;
     EncodingState state;
@@ -59,7 +61,7 @@ int RunCommandLine(const std::string& inputText, char* programName) {
     UserReporter reporter(module, surroundings, platform.lines);
     if (const std::string unreadable = UnreadableSettings(platform.settings); !unreadable.empty()) {
         reporter.report(unreadable);
-        return SettingsLockedStatus;
+        return ExitStatus::SettingsLocked;
     }
     ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
     CommandLineStarter starter(surroundings, platform);
@@ -76,12 +78,12 @@ int main(int argc, char** argv) {
     switch (request.kind) {
     case Request::Kind::Help:
         std::fputs(vantrel::UsageText().c_str(), stdout);
-        return 0;
+        return vantrel::Code(vantrel::ExitStatus::Started);
     case Request::Kind::Version:
         std::puts("vantrel " VANTREL_VERSION);
-        return 0;
+        return vantrel::Code(vantrel::ExitStatus::Started);
     case Request::Kind::Encode: {
-        const int status = RunCommandLine(request.inputText, argv[0]);
+        const int status = vantrel::Code(RunCommandLine(request.inputText, argv[0]));
         // TerminateApp has saved the choice; the program ends at once, without tearing down a toolkit a dialog or a
         // message box loaded.
         std::fflush(nullptr);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <settings/Registry.h>
-
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,8 @@ public:
 class SettingsReader {
 public:
     virtual ~SettingsReader() = default;
-    virtual RegValue read(const std::string& name) = 0;
+    // The stored text, without the NUL the store keeps after it; none when nothing can be read there.
+    virtual std::optional<std::string> read(const std::string& name) = 0;
     // The store's path once a read has given nothing because another program held the store locked past the wait;
     // empty while no read has failed that way.
     virtual std::string lockedStore() const { return {}; }

@@ -1,35 +1,16 @@
 #include "Startup.h"
 
+#include "Encoders.h"
 #include "Tables.h"
 
 namespace vantrel {
 
-namespace {
-
-struct TextOf {
-    std::string operator()(std::monostate) const { return {}; }
-    std::string operator()(const std::string& text) const { return text; }
-    std::string operator()(std::int32_t number) const { return std::to_string(number); }
-};
-
-} // namespace
-
-std::string StartupText(const RegValue& value) {
-    std::string text = std::visit(TextOf{}, value);
-    if (!text.empty()) {
-        text.pop_back();
-    }
-    return text;
-}
-
 void LoadSettings(EncodingState& state, SettingsReader& settings) {
-    state.L3EncPath = StartupText(settings.read("L3EncPath"));
-    state.TOMPGPath = StartupText(settings.read("TOMPGPath"));
-    const std::string token = StartupText(settings.read("DefaultEncoder"));
-    if (token == "L3ENC") {
-        state.Encoder = EncoderKind::L3ENC;
-    } else if (token == "TOMPG") {
-        state.Encoder = EncoderKind::TOMPG;
+    for (const Encoder& encoder : Encoders()) {
+        state.*encoder.path = settings.read(std::string(encoder.settingName)).value_or("");
+    }
+    if (const Encoder* chosen = EncoderByToken(settings.read("DefaultEncoder").value_or(""))) {
+        state.Encoder = chosen->kind;
     }
 }
 
@@ -58,34 +39,33 @@ std::string ArgumentText(int argc, const char* const* argv) {
 }
 
 void TerminateApp(const EncodingState& state, SettingsWriter& settings) {
-    settings.writeText("DefaultEncoder", state.Encoder == EncoderKind::TOMPG ? "TOMPG" : "L3ENC");
+    settings.writeText("DefaultEncoder", std::string(EncoderOf(state.Encoder).token));
 }
 
-int DoCommandExec(EncodingState& state, const std::string& argumentText, EncoderServices& services) {
+ExitStatus DoCommandExec(EncodingState& state, const std::string& argumentText, EncoderServices& services) {
     state.InputPath = argumentText;
     state.OutputPath = OutputNameFor(argumentText);
     // Refused before the locate step: nobody is asked for an encoder, and a script can tell that nothing was encoded.
     if (!services.files.isReadableFile(argumentText)) {
         TerminateApp(state, services.settings);
         services.reporter.report("Nothing to encode: " + argumentText + " is not a readable file.");
-        return 4;
+        return ExitStatus::InputNotReadable;
     }
     const RunOutcome outcome = StartEncoding(state, services);
     TerminateApp(state, services.settings);
     switch (outcome) {
     case RunOutcome::Started:
-        return 0;
+        return ExitStatus::Started;
     case RunOutcome::Cancelled:
-        services.reporter.report(std::string("No encoder started: ") +
-                                 (state.Encoder == EncoderKind::TOMPG ? "TOMPG.EXE" : "L3ENC.EXE") +
+        services.reporter.report("No encoder started: " + std::string(EncoderOf(state.Encoder).programName) +
                                  " was not located.");
-        return 1;
+        return ExitStatus::NotLocated;
     case RunOutcome::LaunchRefused:
-        return 2;
+        return ExitStatus::LaunchRefused;
     case RunOutcome::OutputIsInput:
-        return 3;
+        return ExitStatus::OutputIsInput;
     }
-    return 1;
+    return ExitStatus::NotLocated;
 }
 
 } // namespace vantrel

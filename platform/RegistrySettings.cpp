@@ -4,12 +4,30 @@
 
 namespace vantrel {
 
-RegValue RegistrySettings::read(const std::string& name) {
+namespace {
+
+struct TextOf {
+    std::optional<std::string> operator()(std::monostate) const { return std::nullopt; }
+    std::optional<std::string> operator()(const std::string& text) const { return text; }
+    std::optional<std::string> operator()(std::int32_t number) const { return std::to_string(number); }
+};
+
+} // namespace
+
+std::optional<std::string> StoredText(const RegValue& value) {
+    std::optional<std::string> text = std::visit(TextOf{}, value);
+    if (text && !text->empty()) {
+        text->pop_back();
+    }
+    return text;
+}
+
+std::optional<std::string> RegistrySettings::read(const std::string& name) {
     // Once the wait for a lock has run out, start-up's other reads would each wait as long again.
     if (store_.lockedOut()) {
-        return {};
+        return std::nullopt;
     }
-    return ReadRegValue(store_, HKeyLocalMachine, SettingsKey, name);
+    return StoredText(ReadRegValue(store_, HKeyLocalMachine, SettingsKey, name));
 }
 
 std::string RegistrySettings::lockedStore() const {

@@ -1,9 +1,16 @@
 #pragma once
 
 #include <core/Services.h>
-#include <core/Startup.h>
+#include <settings/Registry.h>
 
 namespace vantrel {
+
+class RegistryStore;
+
+// A value as the store gives it back, turned into the text start-up reads: a text without the NUL it is stored
+// with, an integer in decimal; in either case the last character is dropped, as the program has always read its
+// values. None when nothing is stored.
+std::optional<std::string> StoredText(const RegValue& value);
 
 // The program's three values under the settings key, read and written as start-up and the runners use them.
 class RegistrySettings : public SettingsReader, public SettingsWriter {
@@ -11,7 +18,7 @@ public:
     explicit RegistrySettings(RegistryStore& store)
         : store_(store) {}
 
-    RegValue read(const std::string& name) override;
+    std::optional<std::string> read(const std::string& name) override;
     std::string lockedStore() const override;
     void writeText(const std::string& name, const std::string& text) override;
 

@@ -13,33 +13,9 @@ using namespace std::string_literals;
 using test::FakeServices;
 using test::FakeSettings;
 
-struct StartupTextCase {
-    const char* name;
-    RegValue value;
-    std::string text;
-};
-
-class StartupTextOf : public testing::TestWithParam<StartupTextCase> {};
-
-TEST_P(StartupTextOf, DropsTheLastCharacter) {
-    EXPECT_EQ(StartupText(GetParam().value), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, StartupTextOf,
-                         testing::Values(StartupTextCase{"Nothing", RegValue{}, ""},
-                                         StartupTextCase{"TextWithItsNul", RegValue{"L3ENC\0"s}, "L3ENC"},
-                                         StartupTextCase{"NulAlone", RegValue{"\0"s}, ""},
-                                         StartupTextCase{"TextWithoutNulLosesALetter", RegValue{"TOMPG"s}, "TOMP"},
-                                         StartupTextCase{"EmptyText", RegValue{""s}, ""},
-                                         StartupTextCase{"IntegerLosesItsLastDigit", RegValue{std::int32_t{1234}},
-                                                         "123"},
-                                         StartupTextCase{"NegativeInteger", RegValue{std::int32_t{-5}}, "-"},
-                                         StartupTextCase{"OneDigitInteger", RegValue{std::int32_t{7}}, ""}),
-                         test::RowName{});
-
 struct LoadCase {
     const char* name;
-    std::map<std::string, RegValue> stored;
+    std::map<std::string, std::string> stored;
     std::string l3encPath;
     std::string tompgPath;
     EncoderKind encoder;
@@ -67,17 +43,17 @@ TEST_P(LoadSettingsFrom, RestoresPathsAndEncoderThenDefaultTables) {
 INSTANTIATE_TEST_SUITE_P(
     Stores, LoadSettingsFrom,
     testing::Values(LoadCase{"NothingStored", {}, "", "", EncoderKind::L3ENC},
-                    LoadCase{"PathsWithTheirNul",
-                             {{"L3EncPath", "/opt/enc/l3enc\0"s}, {"TOMPGPath", "/opt/my enc/tompg\0"s}},
+                    LoadCase{"Paths",
+                             {{"L3EncPath", "/opt/enc/l3enc"}, {"TOMPGPath", "/opt/my enc/tompg"}},
                              "/opt/enc/l3enc",
                              "/opt/my enc/tompg",
                              EncoderKind::L3ENC},
-                    LoadCase{"TOMPGToken", {{"DefaultEncoder", "TOMPG\0"s}}, "", "", EncoderKind::TOMPG},
-                    LoadCase{"L3ENCToken", {{"DefaultEncoder", "L3ENC\0"s}}, "", "", EncoderKind::L3ENC},
-                    LoadCase{"UnknownTokenKeepsL3ENC", {{"DefaultEncoder", "LAME\0"s}}, "", "", EncoderKind::L3ENC},
-                    LoadCase{"TokenComparedExactly", {{"DefaultEncoder", "tompg\0"s}}, "", "", EncoderKind::L3ENC},
-                    LoadCase{"TokenWithoutNulIsCutShort", {{"DefaultEncoder", "TOMPG"s}}, "", "", EncoderKind::L3ENC},
-                    LoadCase{"IntegerToken", {{"DefaultEncoder", std::int32_t{4}}}, "", "", EncoderKind::L3ENC}),
+                    LoadCase{"TOMPGToken", {{"DefaultEncoder", "TOMPG"}}, "", "", EncoderKind::TOMPG},
+                    LoadCase{"L3ENCToken", {{"DefaultEncoder", "L3ENC"}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"UnknownTokenKeepsL3ENC", {{"DefaultEncoder", "LAME"}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"TokenComparedExactly", {{"DefaultEncoder", "tompg"}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"TokenCutShort", {{"DefaultEncoder", "TOMP"}}, "", "", EncoderKind::L3ENC},
+                    LoadCase{"EmptyToken", {{"DefaultEncoder", ""}}, "", "", EncoderKind::L3ENC}),
     test::RowName{});
 
 struct ArgumentCase {
@@ -119,7 +95,7 @@ struct CommandExecCase {
     std::string chooserAnswer;
     LaunchResult launch;
     std::string argumentText;
-    int status;
+    ExitStatus status;
     std::vector<std::vector<std::string>> started;
     std::vector<std::pair<std::string, std::string>> writes;
     std::string reportedPart; // empty: nothing reported
@@ -131,10 +107,9 @@ class CommandExec : public testing::TestWithParam<CommandExecCase> {};
 TEST_P(CommandExec, EncodesWithDefaultsSavesTheChoiceAndGivesTheStatus) {
     const CommandExecCase& c = GetParam();
     FakeServices fakes;
-    fakes.settings.stored = {
-        {"L3EncPath", "/enc/l3enc\0"s},
-        {"TOMPGPath", "/enc/tompg\0"s},
-        {"DefaultEncoder", std::string(c.encoder == EncoderKind::TOMPG ? "TOMPG" : "L3ENC") + '\0'}};
+    fakes.settings.stored = {{"L3EncPath", "/enc/l3enc"},
+                             {"TOMPGPath", "/enc/tompg"},
+                             {"DefaultEncoder", c.encoder == EncoderKind::TOMPG ? "TOMPG" : "L3ENC"}};
     if (c.encoderStored) {
         fakes.files.files = {"/enc/l3enc", "/enc/tompg"};
     }
@@ -167,32 +142,35 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, CommandExec,
     testing::Values(
         CommandExecCase{
-            "StoredL3ENC", EncoderKind::L3ENC, true, "", Started, "C:\\WAV\\SONG.WAV", 0,
+            "StoredL3ENC", EncoderKind::L3ENC, true, "", Started, "C:\\WAV\\SONG.WAV", ExitStatus::Started,
             Vectors{{"/enc/l3enc", "C:\\WAV\\SONG.WAV", "C:\\WAV\\SONG.mp3", "-br", "128000", "-sr", "44100"}},
             Writes{{"DefaultEncoder", "L3ENC"}}, ""},
-        CommandExecCase{"StoredTOMPG", EncoderKind::TOMPG, true, "", Started, "/w/song.wav", 0,
+        CommandExecCase{"StoredTOMPG", EncoderKind::TOMPG, true, "", Started, "/w/song.wav", ExitStatus::Started,
                         Vectors{{"/enc/tompg", "/w/song.wav", "/w/song.mp3", "-B64"}},
                         Writes{{"DefaultEncoder", "TOMPG"}}, ""},
-        CommandExecCase{"QuotedTextKeptWhole", EncoderKind::TOMPG, true, "", Started, "\"C:\\MY WAVES\\SONG.WAV\"", 0,
+        CommandExecCase{"QuotedTextKeptWhole", EncoderKind::TOMPG, true, "", Started, "\"C:\\MY WAVES\\SONG.WAV\"",
+                        ExitStatus::Started,
                         Vectors{{"/enc/tompg", "\"C:\\MY WAVES\\SONG.WAV\"", "\"C:\\MY WAVES\\SONG.Wmp3", "-B64"}},
                         Writes{{"DefaultEncoder", "TOMPG"}}, ""},
-        CommandExecCase{"ShortTextGivesMp3", EncoderKind::TOMPG, true, "", Started, "ab", 0,
+        CommandExecCase{"ShortTextGivesMp3", EncoderKind::TOMPG, true, "", Started, "ab", ExitStatus::Started,
                         Vectors{{"/enc/tompg", "ab", "mp3", "-B64"}}, Writes{{"DefaultEncoder", "TOMPG"}}, ""},
-        CommandExecCase{"LocatedThenStarted", EncoderKind::L3ENC, false, "/new/l3enc", Started, "/w/a.wav", 0,
+        CommandExecCase{"LocatedThenStarted", EncoderKind::L3ENC, false, "/new/l3enc", Started, "/w/a.wav",
+                        ExitStatus::Started,
                         Vectors{{"/new/l3enc", "/w/a.wav", "/w/a.mp3", "-br", "128000", "-sr", "44100"}},
                         Writes{{"L3EncPath", "/new/l3enc"}, {"DefaultEncoder", "L3ENC"}}, ""},
-        CommandExecCase{"LocateCancelled", EncoderKind::TOMPG, false, "", Started, "/w/a.wav", 1, Vectors{},
-                        Writes{{"DefaultEncoder", "TOMPG"}}, "TOMPG.EXE"},
-        CommandExecCase{"LaunchRefused", EncoderKind::L3ENC, true, "", Refused, "/w/a.wav", 2,
+        CommandExecCase{"LocateCancelled", EncoderKind::TOMPG, false, "", Started, "/w/a.wav", ExitStatus::NotLocated,
+                        Vectors{}, Writes{{"DefaultEncoder", "TOMPG"}}, "TOMPG.EXE"},
+        CommandExecCase{"LaunchRefused", EncoderKind::L3ENC, true, "", Refused, "/w/a.wav", ExitStatus::LaunchRefused,
                         Vectors{{"/enc/l3enc", "/w/a.wav", "/w/a.mp3", "-br", "128000", "-sr", "44100"}},
                         Writes{{"DefaultEncoder", "L3ENC"}}, "Exec format error"},
-        CommandExecCase{"OutputIsInput", EncoderKind::L3ENC, true, "", Started, "/w/song.mp3", 3, Vectors{},
-                        Writes{{"DefaultEncoder", "L3ENC"}}, "/w/song.mp3"},
+        CommandExecCase{"OutputIsInput", EncoderKind::L3ENC, true, "", Started, "/w/song.mp3",
+                        ExitStatus::OutputIsInput, Vectors{}, Writes{{"DefaultEncoder", "L3ENC"}}, "/w/song.mp3"},
         CommandExecCase{"InputNotReadableAsksForNothing", EncoderKind::TOMPG, false, "/new/tompg", Started,
-                        "/w/gone.wav", 4, Vectors{}, Writes{{"DefaultEncoder", "TOMPG"}},
+                        "/w/gone.wav", ExitStatus::InputNotReadable, Vectors{}, Writes{{"DefaultEncoder", "TOMPG"}},
                         "Nothing to encode: /w/gone.wav is not a readable file.", false},
-        CommandExecCase{"InputNotReadableBeforeOutputIsInput", EncoderKind::L3ENC, true, "", Started, "/w/song.mp3", 4,
-                        Vectors{}, Writes{{"DefaultEncoder", "L3ENC"}}, "is not a readable file", false}),
+        CommandExecCase{"InputNotReadableBeforeOutputIsInput", EncoderKind::L3ENC, true, "", Started, "/w/song.mp3",
+                        ExitStatus::InputNotReadable, Vectors{}, Writes{{"DefaultEncoder", "L3ENC"}},
+                        "is not a readable file", false}),
     test::RowName{});
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <EncoderRecords.h>
 #include <RowName.h>
+#include <core/ExitStatus.h>
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(CommandLineMode, OutputNamingTheInputIsRefused) {
     const test::Finished run = RunProgram({inputInWork("SONG.mp3")}, home);
 
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.status, Code(ExitStatus::OutputIsInput));
     EXPECT_EQ(run.errors, "vantrel: Not starting the encoder: the output file " + inWork("SONG.mp3") +
                               " is the input file, and encoding would overwrite it.\n");
     EXPECT_TRUE(test::WaitForRecords(home.records(), 1, std::chrono::milliseconds(0)).empty());
@@ -164,7 +165,7 @@ TEST_P(WindowWithoutADisplay, SaysSoInOneLineInsteadOfAborting) {
         test::ProgramRun({test::ProgramPath()}, home.environment(GetParam().environment), home.root()).wait();
 
     ASSERT_TRUE(window.ended);
-    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.status, Code(ExitStatus::NoWindow));
     EXPECT_EQ(window.errors, "vantrel: cannot open the main window: " + GetParam().why + "\n");
 }
 
@@ -212,12 +213,13 @@ TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RefusedStart,
-                         testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, 2,
-                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"},
-                                         RefusalCase{"NotAProgram", "just text\n", 0755, 2,
-                                                     "vantrel: Cannot start the encoder %s: Exec format error\n"}),
-                         test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, RefusedStart,
+    testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Permission denied\n"},
+                    RefusalCase{"NotAProgram", "just text\n", 0755, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Exec format error\n"}),
+    test::RowName{});
 
 // Only "--help" or "--version" alone are options; any other argument text names the input, "--" first set aside.
 struct ArgumentCase {

@@ -4,6 +4,7 @@
 #include <HeldLock.h>
 #include <Processes.h>
 #include <RowName.h>
+#include <core/ExitStatus.h>
 #include <core/Startup.h>
 #include <settings/Registry.h>
 
@@ -123,7 +124,7 @@ TEST_F(CommandLineLockedSettings, SaysSoStartsNothingAndWritesNothing) {
     }
 
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.status, SettingsLockedStatus);
+    EXPECT_EQ(run.status, Code(ExitStatus::SettingsLocked));
     EXPECT_EQ(run.errors,
               "vantrel: Cannot read the settings: they are locked by another Vantrel (" + DefaultStorePath() + ").\n");
     ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";

@@ -48,19 +48,19 @@ struct FakeChooser : FileChooser {
 };
 
 struct FakeSettings : SettingsWriter, SettingsReader {
-    std::map<std::string, RegValue> stored;
+    std::map<std::string, std::string> stored; // texts as the reader gives them back, without their NUL
     std::vector<std::pair<std::string, std::string>> writes;
     std::vector<std::string> reads;
     std::string locked; // the store's path, when another copy holds it locked
     std::string lockedStore() const override { return locked; }
     void writeText(const std::string& name, const std::string& text) override {
         writes.emplace_back(name, text);
-        stored[name] = text + '\0';
+        stored[name] = text;
     }
-    RegValue read(const std::string& name) override {
+    std::optional<std::string> read(const std::string& name) override {
         reads.push_back(name);
         const auto found = stored.find(name);
-        return found == stored.end() ? RegValue{} : found->second;
+        return found == stored.end() ? std::nullopt : std::optional(found->second);
     }
 };
 

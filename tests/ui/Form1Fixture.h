@@ -10,9 +10,9 @@
 
 namespace vantrel::test {
 
-// A text value as the settings store gives it back: with its terminating NUL.
-inline RegValue Stored(const std::string& text) {
-    return text + '\0';
+// A text value as the settings reader gives it back.
+inline std::string Stored(const std::string& text) {
+    return text;
 }
 
 // A main window over fake services, as the program builds it before start-up.
