@@ -83,16 +83,20 @@ TEST_P(PercentIn, TheEncodersOutput) {
     EXPECT_EQ(LastPercent(GetParam().text), GetParam().percent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PercentIn,
-                         testing::Values(PercentCase{"BundledEncoder", "vantrel-l3enc: 42% ", 42},
-                                         PercentCase{"TheLastOneCounts", "10% ... 20% ... 30%", 30},
-                                         PercentCase{"Hundred", "100%", 100}, PercentCase{"Zero", "0%", 0},
-                                         PercentCase{"NotAPercentage", "1000%", std::nullopt},
-                                         PercentCase{"AboveAHundred", "250% 12%", 12},
-                                         PercentCase{"SpaceBeforeTheSign", "42 %", std::nullopt},
-                                         PercentCase{"NoFigure", "frame 312 of 1200", std::nullopt},
-                                         PercentCase{"SignAlone", "%", std::nullopt}),
-                         test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PercentIn,
+    testing::Values(
+        PercentCase{"BundledEncoder", "vantrel-l3enc: 42% ", 42},
+        PercentCase{"TheLastOneCounts", "10% ... 20% ... 30%", 30}, PercentCase{"Hundred", "100%", 100},
+        PercentCase{"Zero", "0%", 0}, PercentCase{"NotAPercentage", "1000%", std::nullopt},
+        PercentCase{"AboveAHundred", "250% 12%", 12}, PercentCase{"SpaceBeforeTheSign", "42 %", std::nullopt},
+        PercentCase{"NoFigure", "frame 312 of 1200", std::nullopt}, PercentCase{"SignAlone", "%", std::nullopt},
+        PercentCase{"DecimalIsItsWholePart", "99.9%", 99}, PercentCase{"HundredWithZeroes", "100.0%", 100},
+        PercentCase{"AboveAHundredByAFraction", "100.5%", std::nullopt}, PercentCase{"Negative", "-5%", std::nullopt},
+        PercentCase{"Exponent", "1e3%", std::nullopt}, PercentCase{"DecimalComma", "12,5%", std::nullopt},
+        PercentCase{"InBrackets", "[ 7%]", 7}, PercentCase{"AfterALetter", "x42%", std::nullopt},
+        PercentCase{"EarlierFigureWhenTheLastIsNone", "12% then -5%", 12}),
+    test::RowName{});
 
 struct TitleCase {
     std::string name;
