@@ -26,8 +26,8 @@ namespace vantrel::console {
 
 namespace {
 
-constexpr std::size_t KeptLines = 5000;
 constexpr int ExitPollMs = 100;
+constexpr int RefreshMs = 50;
 constexpr std::size_t ReadSize = 65536;
 
 QString Text(const std::string& bytes) {
@@ -56,8 +56,7 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     : QWidget(parent, Qt::Window)
     , job_(std::move(job))
     , notice_(notice)
-    , stopGrace_(stopGrace)
-    , text_(KeptLines) {
+    , stopGrace_(stopGrace) {
     setObjectName(QStringLiteral("Console"));
     clock_.start();
     view_ = new QPlainTextEdit(this);
@@ -65,7 +64,6 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setMaximumBlockCount(static_cast<int>(KeptLines));
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view_->setAccessibleName(QStringLiteral("Encoder output"));
     auto* layout = new QVBoxLayout(this);
@@ -78,6 +76,10 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
            metrics.lineSpacing() * 20);
     showTitle();
 
+    refresh_ = new QTimer(this);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(RefreshMs);
+    connect(refresh_, &QTimer::timeout, this, &ConsoleWindow::showText);
     output_ = new QSocketNotifier(job_.terminal, QSocketNotifier::Read, this);
     connect(output_, &QSocketNotifier::activated, this, &ConsoleWindow::readOutput);
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, job_.pid, 0));
@@ -134,12 +136,26 @@ void ConsoleWindow::readOutput() {
         }
         break;
     }
-    showText();
+    if (!refresh_->isActive()) {
+        refresh_->start();
+    }
 }
 
 void ConsoleWindow::showText() {
-    const std::size_t first = text_.takeFirstChanged();
+    refresh_->stop();
+    const TerminalText::Changes changes = text_.takeChanges();
+    std::size_t first = changes.firstChanged;
     const std::size_t count = text_.lineCount();
+    // The view holds a block for each line the text held at the last call: the lines that scrolled out go first.
+    QTextDocument* document = view_->document();
+    if (changes.dropped >= static_cast<std::size_t>(document->blockCount())) {
+        first = 0;
+    } else if (changes.dropped > 0) {
+        QTextCursor top(document);
+        top.setPosition(document->findBlockByNumber(static_cast<int>(changes.dropped)).position(),
+                        QTextCursor::KeepAnchor);
+        top.removeSelectedText();
+    }
     if (first >= count) {
         return;
     }
@@ -152,9 +168,7 @@ void ConsoleWindow::showText() {
     }
     QScrollBar* scroll = view_->verticalScrollBar();
     const bool atEnd = scroll->value() == scroll->maximum();
-    // The view holds a block for each line before `first`: everything from the end of the one before it is
-    // replaced, the line break included.
-    QTextDocument* document = view_->document();
+    // Everything from the end of the line before `first` is replaced, the line break included.
     QTextCursor cursor(document);
     if (first == 0 || static_cast<int>(first) > document->blockCount()) {
         cursor.select(QTextCursor::Document);
@@ -206,8 +220,7 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
                      tr("In %1, after %2").arg(output.absolutePath(), Duration(clock_.elapsed())));
     } else {
         state_ = State::Failed;
-        const bool lineStarted = text_.lineCount() > 0 && !text_.line(text_.lineCount() - 1).empty();
-        text_.feed((lineStarted ? "\r\n" : "") + EndLine(waitStatus));
+        text_.finish(EndLine(waitStatus));
         showText();
         showTitle();
         QApplication::alert(this);

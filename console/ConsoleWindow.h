@@ -73,6 +73,7 @@ private:
     QElapsedTimer clock_;
     QPlainTextEdit* view_ = nullptr;
     QSocketNotifier* output_ = nullptr;
+    QTimer* refresh_ = nullptr; // the view follows the text at most this often, however small the encoder's writes
     QSocketNotifier* exit_ = nullptr; // on a pidfd where the kernel has them
     QTimer* exitPoll_ = nullptr;      // elsewhere
     int pidfd_ = -1;

@@ -5,6 +5,7 @@
 #include <TempDir.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -18,10 +19,14 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace vantrel::console {
 
 namespace {
+
+// FAKE_... variables for the fake encoder.
+using Settings = std::vector<std::pair<const char*, std::string>>;
 
 struct RecordedNotice : ReadyNotice {
     QStringList summaries;
@@ -102,8 +107,7 @@ class ConsoleWindowTest : public QObject {
     std::string output() const { return dir_->path("SONG.mp3"); }
 
     // Starts the fake encoder with these settings (FAKE_... variables) and a window over it.
-    void start(const std::vector<std::pair<const char*, std::string>>& settings,
-               std::chrono::milliseconds grace = std::chrono::seconds(3)) {
+    void start(const Settings& settings, std::chrono::milliseconds grace = std::chrono::seconds(3)) {
         for (const auto& [name, value] : settings)
             ::setenv(name, value.c_str(), 1);
         const EncoderOnPty encoder = StartOnPty({VANTREL_CONSOLE_FAKE_ENCODER, "in.wav", output()});
@@ -116,10 +120,12 @@ class ConsoleWindowTest : public QObject {
         window_->show();
     }
 
-    QString lastLine(int fromEnd = 0) const {
+    QStringList lastLines(int count) const {
         const QStringList lines = window_->view()->toPlainText().split(QLatin1Char('\n'));
-        return lines.value(lines.size() - 1 - fromEnd);
+        return lines.mid(lines.size() - count);
     }
+
+    QString lastLine(int fromEnd = 0) const { return lastLines(fromEnd + 1).value(0); }
 
 private slots:
     void init() {
@@ -188,8 +194,7 @@ private slots:
     void closingWhileItRunsAsks() {
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(bool, stubborn);
-        std::vector<std::pair<const char*, std::string>> settings{{"FAKE_HOLD", hold()},
-                                                                  {"FAKE_SIGNALS", signalsFile()}};
+        Settings settings{{"FAKE_HOLD", hold()}, {"FAKE_SIGNALS", signalsFile()}};
         if (stubborn)
             settings.emplace_back("FAKE_STUBBORN", "1");
         start(settings, std::chrono::milliseconds(300));
@@ -214,6 +219,34 @@ private slots:
         QVERIFY(WIFSIGNALED(status) || WIFEXITED(status));
         if (stubborn)
             QCOMPARE(WTERMSIG(status), SIGKILL);
+    }
+
+    // What the encoder writes last, however odd, stands in the view line for line, and the status line after it.
+    void viewKeepsEveryLine_data() {
+        QTest::addColumn<Settings>("settings");
+        QTest::addColumn<QStringList>("lines"); // the view's last ones
+        const QString status = QStringLiteral("The encoder ended with status 3.");
+        QTest::newRow("10 MB line") << Settings{{"FAKE_BURST", "10000000"}}
+                                    << QStringList{QString(4096, QLatin1Char('x')) + QStringLiteral("\u2026 [cut]"),
+                                                   status};
+        QTest::newRow("U+2029 inside a line")
+            << Settings{{"FAKE_TAIL", "ERROR: \\0342\\0200\\0251important message\\r\\nnext 1\\rnext 2\\r\\n"}}
+            << QStringList{QStringLiteral("ERROR: \ufffdimportant message"), QStringLiteral("next 2"), status};
+        QTest::newRow("unterminated OSC at the end")
+            << Settings{{"FAKE_TAIL", "done\\033]0;title"}} << QStringList{QStringLiteral("done"), status};
+    }
+
+    void viewKeepsEveryLine() {
+        QFETCH(Settings, settings);
+        QFETCH(QStringList, lines);
+        settings.emplace_back("FAKE_STATUS", "3");
+        QElapsedTimer clock;
+        clock.start();
+        start(settings);
+
+        QTRY_COMPARE_WITH_TIMEOUT(window_->state(), ConsoleWindow::State::Failed, 60000);
+        qInfo("ended after %lld ms", clock.elapsed());
+        QCOMPARE(lastLines(static_cast<int>(lines.size())), lines);
     }
 
     // The real bundled encoder, kept in the middle of its run by an input FIFO fed only in part: stopping it from
