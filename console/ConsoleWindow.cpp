@@ -82,6 +82,10 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     connect(refresh_, &QTimer::timeout, this, &ConsoleWindow::showText);
     output_ = new QSocketNotifier(job_.terminal, QSocketNotifier::Read, this);
     connect(output_, &QSocketNotifier::activated, this, &ConsoleWindow::readOutput);
+    if (job_.stopRequests >= 0) {
+        stopRequests_ = new QSocketNotifier(job_.stopRequests, QSocketNotifier::Read, this);
+        connect(stopRequests_, &QSocketNotifier::activated, this, &ConsoleWindow::endOnRequest);
+    }
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, job_.pid, 0));
     if (pidfd_ >= 0) {
         exit_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
@@ -138,6 +142,20 @@ void ConsoleWindow::readOutput() {
     }
     if (!refresh_->isActive()) {
         refresh_->start();
+    }
+}
+
+// The console is ending (a logout, a lost desktop): the encoder is stopped without asking, and the window closes
+// once it has ended.
+void ConsoleWindow::endOnRequest() {
+    char requests[16];
+    while (::read(job_.stopRequests, requests, sizeof requests) > 0) {
+    }
+    endRequested_ = true;
+    if (state_ == State::Running) {
+        stopEncoder();
+    } else if (state_ != State::Stopping) {
+        close();
     }
 }
 
@@ -213,6 +231,7 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
     waitStatus_ = waitStatus;
     if (state_ == State::Stopping) {
         state_ = State::Stopped;
+        RemoveIfCreated(job_.outputPath, job_.outputExisted);
     } else if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
         state_ = State::Succeeded;
         const QFileInfo output(Text(job_.outputPath));
@@ -226,7 +245,7 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
         QApplication::alert(this);
     }
     emit encoderEnded();
-    if (state_ != State::Failed) {
+    if (state_ != State::Failed || endRequested_) {
         close();
     }
 }

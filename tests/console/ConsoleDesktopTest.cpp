@@ -37,16 +37,26 @@ QString Contents(const std::string& path) {
     return QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
-// Whether a console still runs for this output: its command line names it.
-bool ConsoleRunsFor(const std::string& output) {
+enum class Program { Console, Encoder };
+
+// Whether the console or its fake encoder still runs for this output: its command line names the output, and the
+// console's program first.
+bool RunsFor(Program program, const std::string& output) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         const std::string line(std::istreambuf_iterator<char>(in), {});
-        if (line.rfind(VANTREL_CONSOLE_PROGRAM, 0) == 0 && line.find(output) != std::string::npos)
+        const bool console = line.rfind(VANTREL_CONSOLE_PROGRAM, 0) == 0;
+        if (line.find(output) != std::string::npos &&
+            (program == Program::Console ? console
+                                         : !console && line.find(VANTREL_CONSOLE_FAKE_ENCODER) != std::string::npos))
             return true;
     }
     return false;
+}
+
+bool ConsoleRunsFor(const std::string& output) {
+    return RunsFor(Program::Console, output);
 }
 
 } // namespace
@@ -156,6 +166,30 @@ private slots:
         QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_->path("no-bus")}}).started);
         QTRY_VERIFY(!ConsoleRunsFor(output()));
         QCOMPARE(Contents(notices()), before);
+    }
+
+    // The console ended from outside while its window shows (a logout, a kill): its encoder, which ignores the
+    // SIGHUP of its closing terminal, ends with it.
+    void endingTheConsoleEndsTheEncoder_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("TERM") << SIGTERM;
+        QTest::newRow("KILL") << SIGKILL;
+    }
+
+    void endingTheConsoleEndsTheEncoder() {
+        QFETCH(int, signal);
+        QVERIFY(start({{"FAKE_HOLD", hold()}, {"FAKE_NOHUP", "1"}, {"FAKE_CREATE", "1"}}).started);
+        QString window;
+        QTRY_VERIFY(!(window = ConsoleWindow()).isEmpty());
+        QTRY_COMPARE(Title(window), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        const QString pid = Property(window, "_NET_WM_PID").section(QLatin1Char('='), 1).trimmed();
+
+        QVERIFY(::kill(pid.toInt(), signal) == 0);
+
+        QTRY_VERIFY(!RunsFor(Program::Encoder, output()));
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        if (signal != SIGKILL)
+            QVERIFY(!std::filesystem::exists(output()));
     }
 
     void refusedStartShowsNoWindow() {

@@ -1,6 +1,7 @@
 #include <console/ConsoleWindow.h>
 #include <console/EncoderOnPty.h>
 #include <console/ReadyNotice.h>
+#include <console/Stopping.h>
 
 #include <TempDir.h>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vantrel::console {
@@ -101,6 +103,7 @@ class ConsoleWindowTest : public QObject {
     RecordedNotice notice_;
     std::unique_ptr<ConsoleWindow> window_;
     pid_t pid_ = -1;
+    int requests_[2] = {-1, -1}; // the console's stop requests, as a pipe
 
     std::string hold() const { return dir_->path("hold"); }
     std::string signalsFile() const { return dir_->path("signals"); }
@@ -110,13 +113,14 @@ class ConsoleWindowTest : public QObject {
     void start(const Settings& settings, std::chrono::milliseconds grace = std::chrono::seconds(3)) {
         for (const auto& [name, value] : settings)
             ::setenv(name, value.c_str(), 1);
+        const bool existed = PathExists(output());
         const EncoderOnPty encoder = StartOnPty({VANTREL_CONSOLE_FAKE_ENCODER, "in.wav", output()});
         for (const auto& setting : settings)
             ::unsetenv(setting.first);
         QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
         pid_ = encoder.pid;
-        window_ = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()}, notice_,
-                                                  grace);
+        window_ = std::make_unique<ConsoleWindow>(
+            ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output(), existed, requests_[0]}, notice_, grace);
         window_->show();
     }
 
@@ -131,12 +135,15 @@ private slots:
     void init() {
         dir_ = std::make_unique<test::TempDir>();
         notice_ = {};
+        QVERIFY(::pipe2(requests_, O_CLOEXEC | O_NONBLOCK) == 0);
     }
 
     void cleanup() {
         std::ofstream(hold()).put('\n');
         window_.reset();
         dir_.reset();
+        ::close(requests_[0]);
+        ::close(requests_[1]);
     }
 
     void titleFollowsTheProgressAndSuccessCloses() {
@@ -185,18 +192,23 @@ private slots:
 
     void closingWhileItRunsAsks_data() {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::addColumn<bool>("stubborn"); // the encoder ignores SIGTERM
-        QTest::newRow("yes stops the encoder") << QMessageBox::Yes << false;
-        QTest::newRow("yes kills one that ignores SIGTERM") << QMessageBox::Yes << true;
-        QTest::newRow("no keeps it running") << QMessageBox::No << false;
+        QTest::addColumn<bool>("stubborn");      // the encoder ignores SIGTERM
+        QTest::addColumn<bool>("outputExisted"); // before the run
+        QTest::newRow("yes stops the encoder") << QMessageBox::Yes << false << false;
+        QTest::newRow("yes kills one that ignores SIGTERM") << QMessageBox::Yes << true << false;
+        QTest::newRow("yes keeps an output that was there") << QMessageBox::Yes << true << true;
+        QTest::newRow("no keeps it running") << QMessageBox::No << false << false;
     }
 
     void closingWhileItRunsAsks() {
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(bool, stubborn);
-        Settings settings{{"FAKE_HOLD", hold()}, {"FAKE_SIGNALS", signalsFile()}};
+        QFETCH(bool, outputExisted);
+        Settings settings{{"FAKE_HOLD", hold()}, {"FAKE_SIGNALS", signalsFile()}, {"FAKE_CREATE", "1"}};
         if (stubborn)
             settings.emplace_back("FAKE_STUBBORN", "1");
+        if (outputExisted)
+            std::ofstream(output()) << "earlier";
         start(settings, std::chrono::milliseconds(300));
         QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
         QString asked;
@@ -209,6 +221,7 @@ private slots:
             QVERIFY(window_->isVisible());
             QCOMPARE(window_->state(), ConsoleWindow::State::Running);
             QVERIFY(!Exists(signalsFile()));
+            QVERIFY(Exists(output()));
             return;
         }
         QTRY_COMPARE(window_->state(), ConsoleWindow::State::Stopped);
@@ -219,6 +232,32 @@ private slots:
         QVERIFY(WIFSIGNALED(status) || WIFEXITED(status));
         if (stubborn)
             QCOMPARE(WTERMSIG(status), SIGKILL);
+        QCOMPARE(Exists(output()), outputExisted);
+    }
+
+    // A logout or a lost desktop ends the console: no question, the encoder is stopped and the window closes,
+    // also when the encoder had failed already and the window stayed.
+    void stopRequestEndsWithoutAsking_data() {
+        QTest::addColumn<bool>("failedFirst");
+        QTest::newRow("while it runs") << false;
+        QTest::newRow("after a failure") << true;
+    }
+
+    void stopRequestEndsWithoutAsking() {
+        QFETCH(bool, failedFirst);
+        start({{"FAKE_HOLD", hold()}, {"FAKE_CREATE", "1"}, {"FAKE_STATUS", "3"}}, std::chrono::milliseconds(300));
+        QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        if (failedFirst) {
+            std::ofstream(hold()).put('\n');
+            QTRY_COMPARE(window_->state(), ConsoleWindow::State::Failed);
+        }
+
+        const char request = SIGTERM;
+        QCOMPARE(::write(requests_[1], &request, 1), 1);
+
+        QTRY_VERIFY(!window_->isVisible());
+        QCOMPARE(window_->state(), failedFirst ? ConsoleWindow::State::Failed : ConsoleWindow::State::Stopped);
+        QCOMPARE(Exists(output()), failedFirst);
     }
 
     // What the encoder writes last, however odd, stands in the view line for line, and the status line after it.
