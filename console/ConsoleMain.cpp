@@ -6,6 +6,7 @@
 // However the console ends, its encoder ends with it.
 
 #include "EncoderOnPty.h"
+#include "SessionBus.h"
 #include "Stopping.h"
 #include "WithoutWindow.h"
 
@@ -135,6 +136,9 @@ int main(int argc, char** argv) {
     std::atexit(StopEncoderAtExit);
 
     vantrel::GuiModule module(argv[0]);
+    if (display) {
+        vantrel::console::HideSilentSessionBus();
+    }
     const auto window = display ? module.entry<VantrelRunConsole>(vantrel::module::RunConsoleEntry) : nullptr;
     int status = 0;
     if (window == nullptr) {

@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -73,14 +76,20 @@ class ConsoleOnTheDesktopTest : public QObject {
     std::string hold() const { return dir_->path("hold"); }
     std::string notices() const { return shared_.path("notices"); }
 
-    LaunchResult start(const std::vector<std::pair<const char*, std::string>>& settings,
+    // Starts the console over the fake encoder with these variables set (FAKE_... for the encoder) or, where a
+    // variable has no value, unset.
+    LaunchResult start(const std::vector<std::pair<const char*, std::optional<std::string>>>& settings,
                        const std::string& encoder = VANTREL_CONSOLE_FAKE_ENCODER) {
-        for (const auto& [name, value] : settings)
-            ::setenv(name, value.c_str(), 1);
+        std::vector<std::pair<const char*, std::optional<std::string>>> old;
+        for (const auto& [name, value] : settings) {
+            const char* was = std::getenv(name);
+            old.emplace_back(name, was == nullptr ? std::nullopt : std::optional<std::string>(was));
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+        }
         const LaunchResult result = PosixProcessStarter(VANTREL_CONSOLE_PROGRAM)
                                         .start(Launch{{encoder, "in.wav", output()}, "L3ENC", output()});
-        for (const auto& setting : settings)
-            ::unsetenv(setting.first);
+        for (const auto& [name, value] : old)
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
         return result;
     }
 
@@ -161,11 +170,49 @@ private slots:
         QVERIFY(::kill(pid.toInt(), SIGTERM) == 0);
     }
 
+    // Without a session bus the window still shows and closes, no notice is given, and no bus is started in its
+    // place (libdbus would start one through dbus-launch, which keeps running and writes ~/.dbus).
+    void noSessionBusNoNotice_data() {
+        QTest::addColumn<std::optional<std::string>>("address");
+        QTest::newRow("named bus not there") << std::optional<std::string>("unix:path=/nonexistent/vantrel-bus");
+        QTest::newRow("none named") << std::optional<std::string>();
+    }
+
     void noSessionBusNoNotice() {
+        QFETCH(std::optional<std::string>, address);
         const QString before = Contents(notices());
-        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_->path("no-bus")}}).started);
+        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", address}, {"FAKE_HOLD", hold()}}).started);
+        QTRY_VERIFY(!ConsoleWindow().isEmpty());
+
+        std::ofstream(hold()).put('\n');
+
         QTRY_VERIFY(!ConsoleRunsFor(output()));
         QCOMPARE(Contents(notices()), before);
+        QVERIFY(!std::filesystem::exists(std::filesystem::path(std::getenv("HOME")) / ".dbus"));
+    }
+
+    // A session bus whose daemon is stopped (a hung session) accepts connections and never answers: Qt's
+    // accessibility bridge would wait on it before the window appears, and the notice after the encoder ends.
+    void stalledSessionBus() {
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
+        QVERIFY(daemon.waitForReadyRead(10000));
+        const std::string address = daemon.readLine().trimmed().toStdString();
+        QVERIFY(::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP) == 0);
+        const QString before = Contents(notices());
+
+        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", address}, {"FAKE_HOLD", hold()}}).started);
+        QString window;
+        QTRY_VERIFY(!(window = ConsoleWindow()).isEmpty());
+        QTRY_COMPARE(Title(window), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        std::ofstream(hold()).put('\n');
+
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        QCOMPARE(Contents(notices()), before);
+        ::kill(static_cast<pid_t>(daemon.processId()), SIGCONT);
+        daemon.kill();
+        daemon.waitForFinished();
     }
 
     // The console ended from outside while its window shows (a logout, a kill): its encoder, which ignores the
