@@ -27,8 +27,10 @@ namespace {
 using Settings = std::vector<std::pair<std::string, std::string>>;
 using namespace std::chrono_literals;
 
-// Starts the console over the fake encoder, with these FAKE_... settings, its stderr into `errors`.
-pid_t StartConsole(const Settings& settings, const std::string& output, const std::string& errors) {
+// Starts the console over an encoder (the fake one by default), with these settings in its environment, its
+// stderr into `errors`.
+pid_t StartConsole(const Settings& settings, const std::string& output, const std::string& errors,
+                   const std::string& encoder = VANTREL_CONSOLE_FAKE_ENCODER) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (const auto& [name, value] : settings) {
@@ -39,8 +41,8 @@ pid_t StartConsole(const Settings& settings, const std::string& output, const st
         ::unsetenv("QT_QPA_PLATFORM");
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(fd, STDERR_FILENO);
-        std::vector<std::string> argv{VANTREL_CONSOLE_PROGRAM,      "--encoder-name", "L3ENC", "--output", output, "--",
-                                      VANTREL_CONSOLE_FAKE_ENCODER, "in.wav",         output};
+        std::vector<std::string> argv{
+            VANTREL_CONSOLE_PROGRAM, "--encoder-name", "L3ENC", "--output", output, "--", encoder, "in.wav", output};
         ::execv(argv[0].c_str(), test::ExecVector(argv).data());
         ::_exit(127);
     }
@@ -75,15 +77,15 @@ double CpuSeconds(const rusage& usage) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// An encoder that writes 100 kB at once and ends while the console is still reading: the console used to spin
-// on a terminal that had hung up, its encoder's status lost, in most runs.
+// An encoder that writes 100 kB in one write and ends at once, while the console is still reading: the console
+// used to spin on a terminal that had hung up, its encoder's status lost, in most runs.
 TEST(ConsoleWithoutWindow, EndsWithTheStatusAfterABurst) {
     test::TempDir dir;
     for (int run = 0; run < 10; ++run) {
         rusage before{};
         ::getrusage(RUSAGE_CHILDREN, &before);
-        const pid_t console =
-            StartConsole({{"FAKE_BURST", "100000"}, {"FAKE_STATUS", "3"}}, dir.path("SONG.mp3"), dir.path("errors"));
+        const pid_t console = StartConsole({{"VANTREL_FAKE_ENCODER_BURST", "100000"}}, dir.path("SONG.mp3"),
+                                           dir.path("errors"), VANTREL_FAKE_ENCODER);
 
         ASSERT_EQ(test::WaitForEnd(console, 30s), 3) << "run " << run;
         rusage after{};
