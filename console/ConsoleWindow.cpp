@@ -29,6 +29,7 @@ namespace {
 constexpr int ExitPollMs = 100;
 constexpr int RefreshMs = 50;
 constexpr std::size_t ReadSize = 65536;
+constexpr int ReadsPerTurn = 16;
 
 QString Text(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -123,12 +124,16 @@ void ConsoleWindow::showQuietly() {
     show();
 }
 
-void ConsoleWindow::readOutput() {
+bool ConsoleWindow::readOutput() {
     char buffer[ReadSize];
-    for (;;) {
+    // A few reads at a time, so that an encoder that writes without a pause cannot keep the window from answering:
+    // the notifier comes back for the rest.
+    int reads = 0;
+    while (reads < ReadsPerTurn) {
         const ssize_t got = ::read(job_.terminal, buffer, sizeof buffer);
         if (got > 0) {
             text_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+            ++reads;
             continue;
         }
         // EIO: every program on the terminal's far end has closed it.
@@ -143,6 +148,7 @@ void ConsoleWindow::readOutput() {
     if (!refresh_->isActive()) {
         refresh_->start();
     }
+    return reads == ReadsPerTurn;
 }
 
 // The console is ending (a logout, a lost desktop): the encoder is stopped without asking, and the window closes
@@ -221,8 +227,7 @@ void ConsoleWindow::reapEncoder() {
         exitPoll_->stop();
     }
     // Whatever the encoder wrote last is shown before its end is.
-    if (output_->isEnabled()) {
-        readOutput();
+    while (output_->isEnabled() && readOutput()) {
     }
     encoderHasEnded(status);
 }

@@ -60,7 +60,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void readOutput();
+    // Whether it stopped before the terminal had nothing more to read.
+    bool readOutput();
     void endOnRequest();
     void reapEncoder();
     void encoderHasEnded(int waitStatus);

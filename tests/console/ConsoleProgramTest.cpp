@@ -1,5 +1,5 @@
-// The real vantrel-console without a window (no display is named): it passes the encoder's output on, ends with the
-// encoder's status without spinning, and takes its encoder along however it is ended.
+// The real vantrel-console, mostly without a window (no display is named): it passes the encoder's output on, ends
+// with the encoder's status without spinning, and takes its encoder along however it is ended.
 #include <Processes.h>
 #include <RowName.h>
 #include <TempDir.h>
@@ -27,18 +27,18 @@ namespace {
 using Settings = std::vector<std::pair<std::string, std::string>>;
 using namespace std::chrono_literals;
 
-// Starts the console over an encoder (the fake one by default), with these settings in its environment, its
-// stderr into `errors`.
+// Starts the console over an encoder (the fake one by default), with no display unless these settings of its
+// environment name one, its stderr into `errors`.
 pid_t StartConsole(const Settings& settings, const std::string& output, const std::string& errors,
                    const std::string& encoder = VANTREL_CONSOLE_FAKE_ENCODER) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        for (const auto& [name, value] : settings) {
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("QT_QPA_PLATFORM");
+        for (const auto& [name, value] : settings) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(fd, STDERR_FILENO);
         std::vector<std::string> argv{
@@ -136,6 +136,72 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleEndedBySignal,
                                          EndCase{"HangUp", SIGHUP, false, false},
                                          EndCase{"Kill", SIGKILL, false, false}),
                          test::RowName{});
+
+// An X server of its own, stopped by the test.
+class XServer {
+public:
+    XServer() {
+        int number[2];
+        if (::pipe(number) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(number[1], 3);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr);
+            ::_exit(127);
+        }
+        ::close(number[1]);
+        char text[16] = {};
+        const ssize_t got = ::read(number[0], text, sizeof text - 1);
+        ::close(number[0]);
+        display_ = got > 0 ? ":" + std::to_string(std::atoi(text)) : std::string{};
+    }
+    ~XServer() { stop(); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& display() const { return display_; }
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Qt ends the program with exit() when its X server goes away: the encoder, which ignores the hang-up of its closing
+// terminal, is stopped first, and the output it created removed.
+TEST(ConsoleWithAWindow, LostDisplayStopsTheEncoder) {
+    if (!test::OnPath("Xvfb") || !test::OnPath("xdotool")) {
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+    test::TempDir dir;
+    XServer server;
+    ASSERT_FALSE(server.display().empty());
+    const std::string output = dir.path("SONG.mp3");
+    const pid_t console = StartConsole({{"DISPLAY", server.display()},
+                                        {"QT_QPA_PLATFORM", "xcb"},
+                                        {"FAKE_HOLD", dir.path("hold")},
+                                        {"FAKE_NOHUP", "1"},
+                                        {"FAKE_CREATE", "1"}},
+                                       output, dir.path("errors"));
+    const std::string findWindow =
+        "DISPLAY=" + server.display() + " xdotool search --name 'SONG\\.mp3 - L3ENC' >/dev/null";
+    ASSERT_TRUE(Eventually([&] { return std::system(findWindow.c_str()) == 0; }));
+
+    server.stop();
+
+    EXPECT_TRUE(test::WaitForEnd(console, 30s).has_value());
+    EXPECT_TRUE(Eventually([&] { return !RunsWith(output); })) << "the encoder outlived its console";
+    EXPECT_FALSE(std::filesystem::exists(output));
+    std::ofstream(dir.path("hold")).put('\n');
+}
 
 } // namespace
 } // namespace vantrel::console
