@@ -158,6 +158,10 @@ void ConsoleWindow::endOnRequest() {
     while (::read(job_.stopRequests, requests, sizeof requests) > 0) {
     }
     endRequested_ = true;
+    // The question of a close is not waited for: it is answered already.
+    if (QWidget* question = QApplication::activeModalWidget()) {
+        question->close();
+    }
     if (state_ == State::Running) {
         stopEncoder();
     } else if (state_ != State::Stopping) {

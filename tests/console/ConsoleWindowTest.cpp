@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,17 +49,24 @@ QString Contents(const std::string& path) {
     return QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
-// Answers the next question box with the button that has this text, once it is up.
-void AnswerQuestion(QMessageBox::StandardButton answer, QString* seenText) {
+// Does this with the next question box, once it is up.
+void OnQuestion(const std::function<void(QMessageBox*)>& action) {
     QTimer::singleShot(10, [=] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
-                *seenText = box->text();
-                box->button(answer)->click();
+                action(box);
                 return;
             }
         }
-        AnswerQuestion(answer, seenText);
+        OnQuestion(action);
+    });
+}
+
+// Answers the next question box with this button.
+void AnswerQuestion(QMessageBox::StandardButton answer, QString* seenText) {
+    OnQuestion([=](QMessageBox* box) {
+        *seenText = box->text();
+        box->button(answer)->click();
     });
 }
 
@@ -238,26 +246,38 @@ private slots:
     // A logout or a lost desktop ends the console: no question, the encoder is stopped and the window closes,
     // also when the encoder had failed already and the window stayed.
     void stopRequestEndsWithoutAsking_data() {
-        QTest::addColumn<bool>("failedFirst");
-        QTest::newRow("while it runs") << false;
-        QTest::newRow("after a failure") << true;
+        QTest::addColumn<ConsoleWindow::State>("before"); // the window's state when the request comes
+        QTest::addColumn<ConsoleWindow::State>("after");
+        QTest::newRow("while it runs") << ConsoleWindow::State::Running << ConsoleWindow::State::Stopped;
+        QTest::newRow("while it asks") << ConsoleWindow::State::Stopping << ConsoleWindow::State::Stopped;
+        QTest::newRow("after a failure") << ConsoleWindow::State::Failed << ConsoleWindow::State::Failed;
     }
 
     void stopRequestEndsWithoutAsking() {
-        QFETCH(bool, failedFirst);
+        QFETCH(ConsoleWindow::State, before);
+        QFETCH(ConsoleWindow::State, after);
         start({{"FAKE_HOLD", hold()}, {"FAKE_CREATE", "1"}, {"FAKE_STATUS", "3"}}, std::chrono::milliseconds(300));
         QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
-        if (failedFirst) {
+        if (before == ConsoleWindow::State::Failed) {
             std::ofstream(hold()).put('\n');
             QTRY_COMPARE(window_->state(), ConsoleWindow::State::Failed);
         }
+        const auto request = [this] {
+            const char signal = SIGTERM;
+            QCOMPARE(::write(requests_[1], &signal, 1), 1);
+        };
 
-        const char request = SIGTERM;
-        QCOMPARE(::write(requests_[1], &request, 1), 1);
+        if (before == ConsoleWindow::State::Stopping) {
+            OnQuestion([&](QMessageBox*) { request(); });
+            window_->close();
+        } else {
+            request();
+        }
 
         QTRY_VERIFY(!window_->isVisible());
-        QCOMPARE(window_->state(), failedFirst ? ConsoleWindow::State::Failed : ConsoleWindow::State::Stopped);
-        QCOMPARE(Exists(output()), failedFirst);
+        QCOMPARE(window_->state(), after);
+        QCOMPARE(Exists(output()), before == ConsoleWindow::State::Failed);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     // What the encoder writes last, however odd, stands in the view line for line, and the status line after it.
