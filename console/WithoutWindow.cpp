@@ -2,6 +2,7 @@
 
 #include "Stopping.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
