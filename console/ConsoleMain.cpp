@@ -3,8 +3,12 @@
 // The window of one encoder run: starts the encoder on a pseudo-terminal, reports the exec's result to whoever
 // started us (on descriptor N), and only then loads the window module, so that Vantrel waits for the encoder's start
 // and never for a window. Without a display or a window module, the encoder's output goes to our stderr instead.
+// However the console ends, its encoder ends with it.
 
 #include "EncoderOnPty.h"
+#include "SessionBus.h"
+#include "Stopping.h"
+#include "WithoutWindow.h"
 
 #include <app/GuiModule.h>
 #include <core/LaunchReport.h>
@@ -12,10 +16,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -25,6 +30,7 @@
 namespace {
 
 using vantrel::console::EncoderOnPty;
+using vantrel::console::StopRequests;
 
 struct Options {
     int reportFd = -1;
@@ -71,25 +77,28 @@ int ExitStatusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
 
-// No window to show: the encoder's output goes where ours goes, until the encoder has ended.
-int RunWithoutWindow(const EncoderOnPty& encoder) {
-    char buffer[4096];
-    for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(encoder.pid, &status, WNOHANG);
-        pollfd ready{encoder.terminal, POLLIN, 0};
-        if (::poll(&ready, 1, ended == encoder.pid ? 0 : 200) > 0) {
-            const ssize_t got = ::read(encoder.terminal, buffer, sizeof buffer);
-            if (got > 0) {
-                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
-                continue;
-            }
-        }
-        if (ended == encoder.pid) {
-            ::close(encoder.terminal);
-            return ExitStatusOf(status);
-        }
+// The run, for the exit handler.
+struct Run {
+    pid_t encoder = -1;
+    std::string outputPath;
+    bool outputExisted = false;
+};
+Run currentRun;
+
+// Qt ends the process with exit() when its X server goes away, from inside the window's event loop: the encoder
+// still runs then, and is stopped as a stop request would.
+void StopEncoderAtExit() {
+    if (currentRun.encoder < 0 || ::waitpid(currentRun.encoder, nullptr, WNOHANG) != 0) {
+        return;
     }
+    ::killpg(currentRun.encoder, SIGTERM);
+    for (int waited = 0; ::waitpid(currentRun.encoder, nullptr, WNOHANG) == 0; waited += 10) {
+        if (waited == static_cast<int>(vantrel::console::StopGrace.count())) {
+            ::killpg(currentRun.encoder, SIGKILL);
+        }
+        ::usleep(10000);
+    }
+    vantrel::console::RemoveIfCreated(currentRun.outputPath, currentRun.outputExisted);
 }
 
 } // namespace
@@ -106,6 +115,14 @@ int main(int argc, char** argv) {
         // The encoder must not hold the report pipe open: the starter would wait for its end.
         ::fcntl(options.reportFd, F_SETFD, FD_CLOEXEC);
     }
+    // An ignored SIGCHLD, inherited from whoever started us, would take the encoder's status away.
+    std::signal(SIGCHLD, SIG_DFL);
+    const StopRequests requests;
+    // Asked before the encoder starts: Qt aborts on a display that does not answer, and the encoding would go
+    // with it; and an encoder that writes while nobody reads its terminal waits.
+    const bool display = vantrel::ProbeDisplay().state == vantrel::DisplayAnswer::State::Reachable;
+    const bool outputExisted = vantrel::console::PathExists(options.outputPath);
+
     const EncoderOnPty encoder = vantrel::console::StartOnPty(options.encoder);
     Report(options.reportFd, encoder.error);
     if (encoder.error != 0) {
@@ -115,15 +132,25 @@ int main(int argc, char** argv) {
         }
         return 127;
     }
+    currentRun = {encoder.pid, options.outputPath, outputExisted};
+    std::atexit(StopEncoderAtExit);
 
-    // Qt aborts on a display that does not answer, and the encoding would go with it.
     vantrel::GuiModule module(argv[0]);
-    const auto run = vantrel::ProbeDisplay().state == vantrel::DisplayAnswer::State::Reachable
-                         ? module.entry<VantrelRunConsole>(vantrel::module::RunConsoleEntry)
-                         : nullptr;
-    if (run == nullptr) {
-        return RunWithoutWindow(encoder);
+    if (display) {
+        vantrel::console::HideSilentSessionBus();
     }
-    const VantrelConsoleJob job{encoder.pid, encoder.terminal, options.encoderName.c_str(), options.outputPath.c_str()};
-    return ExitStatusOf(run(module.qtArgc(), module.qtArgv(), &job));
+    const auto window = display ? module.entry<VantrelRunConsole>(vantrel::module::RunConsoleEntry) : nullptr;
+    int status = 0;
+    if (window == nullptr) {
+        status = vantrel::console::RunWithoutWindow(encoder, requests, options.outputPath, outputExisted);
+    } else {
+        const VantrelConsoleJob job{
+            encoder.pid,           encoder.terminal, options.encoderName.c_str(), options.outputPath.c_str(),
+            outputExisted ? 1 : 0, requests.fd()};
+        status = window(module.qtArgc(), module.qtArgv(), &job);
+    }
+    if (StopRequests::received() != 0) {
+        StopRequests::endBySignal();
+    }
+    return ExitStatusOf(status);
 }

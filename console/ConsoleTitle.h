@@ -6,8 +6,9 @@
 
 namespace vantrel::console {
 
-// The last percent figure in a piece of an encoder's output: a whole number from 0 to 100 written right before "%"
-// ("42%", "Encoding: 42 %" does not count); none when the text holds none.
+// The last percent figure in a piece of an encoder's output: a number from 0 to 100 written right before "%", after
+// a space, a bracket or the start, taken as its whole part ("42%", "99.9%" is 99; "Encoding: 42 %", "-5%", "1e3%"
+// and "12,5%" do not count); none when the text holds none.
 std::optional<int> LastPercent(std::string_view text);
 
 // The file name of a path, without its folders.

@@ -27,9 +27,10 @@ namespace vantrel::console {
 
 namespace {
 
-constexpr std::size_t KeptLines = 5000;
 constexpr int ExitPollMs = 100;
+constexpr int RefreshMs = 50;
 constexpr std::size_t ReadSize = 65536;
+constexpr int ReadsPerTurn = 16;
 
 QString Text(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -57,8 +58,7 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     : QWidget(parent, Qt::Window)
     , job_(std::move(job))
     , notice_(notice)
-    , stopGrace_(stopGrace)
-    , text_(KeptLines) {
+    , stopGrace_(stopGrace) {
     setObjectName(QStringLiteral("Console"));
     clock_.start();
     view_ = new QPlainTextEdit(this);
@@ -66,7 +66,6 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setMaximumBlockCount(static_cast<int>(KeptLines));
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view_->setAccessibleName(QStringLiteral("Encoder output"));
     auto* layout = new QVBoxLayout(this);
@@ -79,8 +78,16 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
            metrics.lineSpacing() * 20);
     showTitle();
 
+    refresh_ = new QTimer(this);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(RefreshMs);
+    connect(refresh_, &QTimer::timeout, this, &ConsoleWindow::showText);
     output_ = new QSocketNotifier(job_.terminal, QSocketNotifier::Read, this);
     connect(output_, &QSocketNotifier::activated, this, &ConsoleWindow::readOutput);
+    if (job_.stopRequests >= 0) {
+        stopRequests_ = new QSocketNotifier(job_.stopRequests, QSocketNotifier::Read, this);
+        connect(stopRequests_, &QSocketNotifier::activated, this, &ConsoleWindow::endOnRequest);
+    }
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, job_.pid, 0));
     if (pidfd_ >= 0) {
         exit_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
@@ -118,12 +125,16 @@ void ConsoleWindow::showQuietly() {
     show();
 }
 
-void ConsoleWindow::readOutput() {
+bool ConsoleWindow::readOutput() {
     char buffer[ReadSize];
-    for (;;) {
+    // A few reads at a time, so that an encoder that writes without a pause cannot keep the window from answering:
+    // the notifier comes back for the rest.
+    int reads = 0;
+    while (reads < ReadsPerTurn) {
         const ssize_t got = ::read(job_.terminal, buffer, sizeof buffer);
         if (got > 0) {
             text_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+            ++reads;
             continue;
         }
         // EIO: every program on the terminal's far end has closed it.
@@ -135,12 +146,45 @@ void ConsoleWindow::readOutput() {
         }
         break;
     }
-    showText();
+    if (!refresh_->isActive()) {
+        refresh_->start();
+    }
+    return reads == ReadsPerTurn;
+}
+
+// The console is ending (a logout, a lost desktop): the encoder is stopped without asking, and the window closes
+// once it has ended.
+void ConsoleWindow::endOnRequest() {
+    char requests[16];
+    while (::read(job_.stopRequests, requests, sizeof requests) > 0) {
+    }
+    endRequested_ = true;
+    // The question of a close is not waited for: it is answered already.
+    if (QWidget* question = QApplication::activeModalWidget()) {
+        question->close();
+    }
+    if (state_ == State::Running) {
+        stopEncoder();
+    } else if (state_ != State::Stopping) {
+        close();
+    }
 }
 
 void ConsoleWindow::showText() {
-    const std::size_t first = text_.takeFirstChanged();
+    refresh_->stop();
+    const TerminalText::Changes changes = text_.takeChanges();
+    std::size_t first = changes.firstChanged;
     const std::size_t count = text_.lineCount();
+    // The view holds a block for each line the text held at the last call: the lines that scrolled out go first.
+    QTextDocument* document = view_->document();
+    if (changes.dropped >= static_cast<std::size_t>(document->blockCount())) {
+        first = 0;
+    } else if (changes.dropped > 0) {
+        QTextCursor top(document);
+        top.setPosition(document->findBlockByNumber(static_cast<int>(changes.dropped)).position(),
+                        QTextCursor::KeepAnchor);
+        top.removeSelectedText();
+    }
     if (first >= count) {
         return;
     }
@@ -153,9 +197,7 @@ void ConsoleWindow::showText() {
     }
     QScrollBar* scroll = view_->verticalScrollBar();
     const bool atEnd = scroll->value() == scroll->maximum();
-    // The view holds a block for each line before `first`: everything from the end of the one before it is
-    // replaced, the line break included.
-    QTextDocument* document = view_->document();
+    // Everything from the end of the line before `first` is replaced, the line break included.
     QTextCursor cursor(document);
     if (first == 0 || static_cast<int>(first) > document->blockCount()) {
         cursor.select(QTextCursor::Document);
@@ -190,8 +232,7 @@ void ConsoleWindow::reapEncoder() {
         exitPoll_->stop();
     }
     // Whatever the encoder wrote last is shown before its end is.
-    if (output_->isEnabled()) {
-        readOutput();
+    while (output_->isEnabled() && readOutput()) {
     }
     encoderHasEnded(status);
 }
@@ -200,6 +241,7 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
     waitStatus_ = waitStatus;
     if (state_ == State::Stopping) {
         state_ = State::Stopped;
+        RemoveIfCreated(job_.outputPath, job_.outputExisted);
     } else if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
         state_ = State::Succeeded;
         const QFileInfo output(Text(job_.outputPath));
@@ -208,14 +250,13 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
         notice_.show(tr("%1 is ready").arg(output.fileName()), body.join(QLatin1Char('\n')));
     } else {
         state_ = State::Failed;
-        const bool lineStarted = text_.lineCount() > 0 && !text_.line(text_.lineCount() - 1).empty();
-        text_.feed((lineStarted ? "\r\n" : "") + EndLine(waitStatus));
+        text_.finish(EndLine(waitStatus));
         showText();
         showTitle();
         QApplication::alert(this);
     }
     emit encoderEnded();
-    if (state_ != State::Failed) {
+    if (state_ != State::Failed || endRequested_) {
         close();
     }
 }

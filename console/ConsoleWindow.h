@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Stopping.h"
 #include "TerminalText.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,8 @@ struct ConsoleJob {
     int terminal = -1;
     std::string encoderName;
     std::string outputPath;
+    bool outputExisted = false; // before the encoder started: a stopped run removes only an output it created
+    int stopRequests = -1;      // readable when the console is asked to end (see Stopping.h); not owned
 };
 
 // The window of one encoder run, as a console window on the desktop: what the encoder writes in a read-only
@@ -31,13 +34,14 @@ struct ConsoleJob {
 // When the encoder ends well the window tells the desktop and closes itself; when it fails the window stays with
 // "Failed:" in its title and the status in its view, and asks for attention without taking the focus. Closing it
 // while the encoder runs asks first, and stops the encoder's whole process group (SIGTERM, then SIGKILL after a
-// grace period). The encoder is always reaped.
+// grace period), as a stop request does without asking; a stopped run's output is removed when the run created
+// it. The encoder is always reaped.
 class ConsoleWindow : public QWidget {
     Q_OBJECT
 public:
     enum class State { Running, Stopping, Stopped, Succeeded, Failed };
 
-    ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::milliseconds stopGrace = std::chrono::seconds(3),
+    ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::milliseconds stopGrace = StopGrace,
                   QWidget* parent = nullptr);
     ~ConsoleWindow() override;
 
@@ -56,7 +60,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void readOutput();
+    // Whether it stopped before the terminal had nothing more to read.
+    bool readOutput();
+    void endOnRequest();
     void reapEncoder();
     void encoderHasEnded(int waitStatus);
     void showText();
@@ -75,6 +81,9 @@ private:
     QElapsedTimer clock_;
     QPlainTextEdit* view_ = nullptr;
     QSocketNotifier* output_ = nullptr;
+    QSocketNotifier* stopRequests_ = nullptr;
+    QTimer* refresh_ = nullptr; // the view follows the text at most this often, however small the encoder's writes
+    bool endRequested_ = false;
     QSocketNotifier* exit_ = nullptr; // on a pidfd where the kernel has them
     QTimer* exitPoll_ = nullptr;      // elsewhere
     int pidfd_ = -1;

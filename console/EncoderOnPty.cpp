@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ struct ChildSetup {
 
     ExecSetup exec;
     const char* terminalName = nullptr;
+    pid_t console = ::getpid();
     int devNull = -1;
     int errorPipe[2] = {-1, -1};
 };
@@ -40,6 +42,11 @@ struct ChildSetup {
 
 [[noreturn]] void ExecOnTerminal(const ChildSetup& setup) {
     setup.exec.resetSignals();
+    // The console stops the encoder's process group however it ends, unless it is killed outright: then the
+    // kernel does, for the encoder itself. A console already gone has missed that.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != setup.console) {
+        FailChild(setup.errorPipe[1]);
+    }
     // A session leader that opens a terminal without O_NOCTTY makes it its controlling terminal.
     if (::setsid() < 0) {
         FailChild(setup.errorPipe[1]);

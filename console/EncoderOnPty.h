@@ -15,8 +15,9 @@ struct EncoderOnPty {
 };
 
 // Starts argv[0] with argv (never through a shell or a PATH search) in a session of its own whose controlling
-// terminal is the new one, so that its process group can be stopped as one. It reads /dev/null and starts with
-// default signal handling. Returns once the exec has succeeded or failed, with the exec's own errno on failure.
+// terminal is the new one, so that its process group can be stopped as one. It reads /dev/null, starts with
+// default signal handling, and is killed when the calling process dies before it. Returns once the exec has succeeded
+// or failed, with the exec's own errno on failure.
 EncoderOnPty StartOnPty(const std::vector<std::string>& argv);
 
 } // namespace vantrel::console

@@ -1,5 +1,7 @@
 #include "ReadyNotice.h"
 
+#include "SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
@@ -15,6 +17,11 @@ constexpr int ReplyTimeoutMs = 2000;
 } // namespace
 
 void DesktopNotice::show(const QString& summary, const QString& body) {
+    // Asked again: a bus that answered when the window opened may have stopped since, and connecting to it would
+    // wait without a bound.
+    if (!SessionBusAnswers()) {
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;

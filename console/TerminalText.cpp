@@ -37,69 +37,130 @@ void AppendUtf8(std::string& text, char32_t c) {
     }
 }
 
+// C1 controls are dropped like C0 ones. A view takes the line and paragraph separators, and the noncharacters a
+// text document uses as frame marks, as breaks of its own: they show as U+FFFD.
+char32_t Shown(char32_t c) {
+    if (c >= 0x80 && c <= 0x9F) {
+        return 0;
+    }
+    if (c == 0x2028 || c == 0x2029 || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+        return Replacement;
+    }
+    return c;
+}
+
 } // namespace
 
-TerminalText::TerminalText(std::size_t maxLines)
-    : maxLines_(std::max<std::size_t>(maxLines, 1)) {}
+TerminalText::TerminalText(Limits limits)
+    : limits_(limits) {
+    limits_.lines = std::max<std::size_t>(limits_.lines, 1);
+    limits_.columns = std::max<std::size_t>(limits_.columns, 1);
+}
+
+TerminalText::TerminalText()
+    : TerminalText(Limits{}) {}
 
 void TerminalText::feed(std::string_view bytes) {
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        switch (escape_) {
-        case Escape::None:
-            break;
-        case Escape::Start:
-            // ESC [ opens a control sequence, ESC ] P X ^ _ a string up to BEL or ESC \; anything else is a
-            // two-byte sequence and ends here.
-            escape_ = b == '['                                                     ? Escape::Csi
-                      : (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') ? Escape::String
-                                                                                   : Escape::None;
-            continue;
-        case Escape::Csi:
-            if (b >= 0x40 && b <= 0x7E) {
-                escape_ = Escape::None;
-            }
-            continue;
-        case Escape::String:
-            if (b == Bell) {
-                escape_ = Escape::None;
-            } else if (b == EscapeByte) {
-                escape_ = Escape::StringEnd;
-            }
-            continue;
-        case Escape::StringEnd:
-            escape_ = b == '\\' ? Escape::None : Escape::String;
+    for (auto byte = bytes.begin(); byte != bytes.end(); ++byte) {
+        const auto b = static_cast<unsigned char>(*byte);
+        if (escaped(b)) {
             continue;
         }
-
-        if (continuations_ > 0) {
-            if ((b & 0xC0) == 0x80) {
-                pending_ = pending_ << 6 | (b & 0x3F);
-                if (--continuations_ == 0) {
-                    put(pending_);
-                }
-                continue;
-            }
-            // A sequence cut short: what came so far stands for one unreadable character.
-            continuations_ = 0;
-            put(Replacement);
-        }
-        if (b < 0x20 || b == Delete) {
-            control(b);
-        } else if (b < 0x80) {
+        if (column_ >= limits_.columns && continuations_ == 0 && b >= 0x20 && b < Delete) {
+            // Past the cut, plain text changes nothing until a control moves the cursor back.
             put(b);
-        } else if ((b & 0xE0) == 0xC0) {
-            pending_ = b & 0x1F;
-            continuations_ = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            pending_ = b & 0x0F;
-            continuations_ = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            pending_ = b & 0x07;
-            continuations_ = 3;
-        } else {
-            put(Replacement);
+            byte =
+                std::find_if(byte, bytes.end(),
+                             [](char c) {
+                                 return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= Delete;
+                             }) -
+                1;
+            continue;
         }
+        decode(b);
+    }
+}
+
+void TerminalText::finish(std::string_view text) {
+    escape_ = Escape::None;
+    if (continuations_ > 0) {
+        continuations_ = 0;
+        put(Replacement);
+    }
+    if (!lines_.back().text.empty() || lines_.back().cut) {
+        lineFeed();
+    }
+    column_ = 0;
+    feed(text);
+}
+
+// Whether the byte belongs to an escape sequence, which it then carries on or ends.
+bool TerminalText::escaped(unsigned char b) {
+    switch (escape_) {
+    case Escape::None:
+        return false;
+    case Escape::Start:
+        // ESC [ opens a control sequence, ESC ] P X ^ _ a string up to BEL or ESC \; anything else is a two-byte
+        // sequence and ends here.
+        escape_ = b == '['                                                     ? Escape::Csi
+                  : (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') ? Escape::String
+                                                                               : Escape::None;
+        return true;
+    case Escape::Csi:
+        if (b >= 0x40 && b <= 0x7E) {
+            escape_ = Escape::None;
+        }
+        return true;
+    case Escape::String:
+        if (b == Bell) {
+            escape_ = Escape::None;
+        } else if (b == EscapeByte) {
+            escape_ = Escape::StringEnd;
+        }
+        return true;
+    case Escape::StringEnd:
+        escape_ = b == '\\' ? Escape::None : Escape::String;
+        return true;
+    }
+    return false;
+}
+
+void TerminalText::decode(unsigned char b) {
+    if (continuations_ > 0) {
+        if (b >= nextLow_ && b <= nextHigh_) {
+            pending_ = pending_ << 6 | (b & 0x3F);
+            nextLow_ = 0x80;
+            nextHigh_ = 0xBF;
+            if (--continuations_ == 0) {
+                put(pending_);
+            }
+            return;
+        }
+        // A sequence cut short: what came so far stands for one unreadable character, and this byte starts anew.
+        continuations_ = 0;
+        put(Replacement);
+    }
+    nextLow_ = 0x80;
+    nextHigh_ = 0xBF;
+    if (b < 0x20 || b == Delete) {
+        control(b);
+    } else if (b < 0x80) {
+        put(b);
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        pending_ = b & 0x1F;
+        continuations_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        pending_ = b & 0x0F;
+        continuations_ = 2;
+        nextLow_ = b == 0xE0 ? 0xA0 : 0x80;
+        nextHigh_ = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        pending_ = b & 0x07;
+        continuations_ = 3;
+        nextLow_ = b == 0xF0 ? 0x90 : 0x80;
+        nextHigh_ = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        put(Replacement);
     }
 }
 
@@ -117,7 +178,7 @@ void TerminalText::control(unsigned char byte) {
         column_ = column_ > 0 ? column_ - 1 : 0;
         break;
     case Tab:
-        column_ = (column_ / TabWidth + 1) * TabWidth;
+        column_ = std::min((column_ / TabWidth + 1) * TabWidth, limits_.columns);
         break;
     case EscapeByte:
         escape_ = Escape::Start;
@@ -128,43 +189,67 @@ void TerminalText::control(unsigned char byte) {
 }
 
 void TerminalText::put(char32_t character) {
-    std::u32string& current = lines_.back();
-    if (current.size() < column_) {
-        current.resize(column_, U' ');
+    const char32_t shown = Shown(character);
+    if (shown == 0) {
+        return;
     }
-    if (column_ < current.size()) {
-        current[column_] = character;
+    Line& current = lines_.back();
+    if (column_ >= limits_.columns) {
+        current.cut = true;
+        touch(lines_.size() - 1);
+        return;
+    }
+    if (current.text.size() < column_) {
+        characters_ += column_ - current.text.size();
+        current.text.resize(column_, U' ');
+    }
+    if (column_ < current.text.size()) {
+        current.text[column_] = shown;
     } else {
-        current.push_back(character);
+        current.text.push_back(shown);
+        ++characters_;
     }
     ++column_;
     touch(lines_.size() - 1);
+    while (characters_ > limits_.characters && lines_.size() > 1) {
+        dropOldest();
+    }
 }
 
 // A pseudo-terminal turns "\n" into "\r\n" on its way out, so a line feed alone keeps the column as a terminal does.
 void TerminalText::lineFeed() {
     lines_.emplace_back();
     touch(lines_.size() - 1);
-    if (lines_.size() > maxLines_) {
-        lines_.pop_front();
-        firstChanged_ = 0;
+    if (lines_.size() > limits_.lines) {
+        dropOldest();
     }
 }
 
+void TerminalText::dropOldest() {
+    characters_ -= lines_.front().text.size();
+    lines_.pop_front();
+    ++changes_.dropped;
+    changes_.firstChanged = changes_.firstChanged > 0 ? changes_.firstChanged - 1 : 0;
+}
+
 void TerminalText::touch(std::size_t index) {
-    firstChanged_ = std::min(firstChanged_, index);
+    changes_.firstChanged = std::min(changes_.firstChanged, index);
 }
 
 std::string TerminalText::line(std::size_t index) const {
+    const Line& kept = lines_.at(index);
     std::string text;
-    for (const char32_t c : lines_.at(index)) {
+    for (const char32_t c : kept.text) {
         AppendUtf8(text, c);
+    }
+    if (kept.cut) {
+        text += CutMark;
     }
     return text;
 }
 
-std::size_t TerminalText::takeFirstChanged() {
-    return std::exchange(firstChanged_, lines_.size());
+TerminalText::Changes TerminalText::takeChanges() {
+    return std::exchange(changes_, Changes{0, lines_.size()});
 }
 
 } // namespace vantrel::console

@@ -18,6 +18,8 @@ struct VantrelConsoleJob {
     int terminal;            // the near end of the encoder's pseudo-terminal; the window reads it and closes it
     const char* encoderName; // "L3ENC" or "TOMPG"
     const char* outputPath;  // the file the encoder writes
+    int outputExisted;       // whether that file was there before the encoder started: stopping keeps it then
+    int stopRequests;        // readable when the console is asked to end (see console/Stopping.h); not closed
 };
 
 // The module's interface version; see InterfaceVersion.
@@ -34,7 +36,7 @@ using VantrelRunConsole = int (*)(int* argc, char** argv, const VantrelConsoleJo
 
 namespace vantrel::module {
 
-inline constexpr int InterfaceVersion = 1;
+inline constexpr int InterfaceVersion = 2;
 
 inline constexpr const char* FileName = "vantrel-gui.so";
 inline constexpr const char* VersionEntry = "vantrel_module_version";

@@ -46,7 +46,9 @@ VANTREL_EXPORT void vantrel_show_warning(int* argc, char** argv, const char* mes
 VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
     const std::unique_ptr<QApplication> application = vantrel::MakeApplication(*argc, argv);
     vantrel::console::DesktopNotice notice;
-    vantrel::console::ConsoleWindow window({job->pid, job->terminal, job->encoderName, job->outputPath}, notice);
+    vantrel::console::ConsoleWindow window(
+        {job->pid, job->terminal, job->encoderName, job->outputPath, job->outputExisted != 0, job->stopRequests},
+        notice);
     window.showQuietly();
     QApplication::exec();
     return window.waitStatus().value_or(0);

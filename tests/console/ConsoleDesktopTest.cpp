@@ -19,6 +19,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -65,16 +67,26 @@ QString Contents(const std::string& path) {
     return QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
-// Whether a console still runs for this output: its command line names it.
-bool ConsoleRunsFor(const std::string& output) {
+enum class Program { Console, Encoder };
+
+// Whether the console or its fake encoder still runs for this output: its command line names the output, and the
+// console's program first.
+bool RunsFor(Program program, const std::string& output) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         const std::string line(std::istreambuf_iterator<char>(in), {});
-        if (line.rfind(VANTREL_CONSOLE_PROGRAM, 0) == 0 && line.find(output) != std::string::npos)
+        const bool console = line.rfind(VANTREL_CONSOLE_PROGRAM, 0) == 0;
+        if (line.find(output) != std::string::npos &&
+            (program == Program::Console ? console
+                                         : !console && line.find(VANTREL_CONSOLE_FAKE_ENCODER) != std::string::npos))
             return true;
     }
     return false;
+}
+
+bool ConsoleRunsFor(const std::string& output) {
+    return RunsFor(Program::Console, output);
 }
 
 } // namespace
@@ -91,23 +103,20 @@ class ConsoleOnTheDesktopTest : public QObject {
     std::string hold() const { return dir_->path("hold"); }
     std::string notices() const { return shared_.path("notices"); }
 
-    LaunchResult start(const std::vector<std::pair<const char*, std::string>>& settings,
+    // Starts the console over the fake encoder with these variables set (FAKE_... for the encoder) or, where a
+    // variable has no value, unset.
+    LaunchResult start(const std::vector<std::pair<const char*, std::optional<std::string>>>& settings,
                        const std::string& encoder = VANTREL_CONSOLE_FAKE_ENCODER) {
-        // The test's own settings (its session bus) come back afterwards, for the tests that follow.
-        std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+        std::vector<std::pair<const char*, std::optional<std::string>>> old;
         for (const auto& [name, value] : settings) {
-            const char* before = std::getenv(name);
-            saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
-            ::setenv(name, value.c_str(), 1);
+            const char* was = std::getenv(name);
+            old.emplace_back(name, was == nullptr ? std::nullopt : std::optional<std::string>(was));
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
         }
         const LaunchResult result = PosixProcessStarter(VANTREL_CONSOLE_PROGRAM)
                                         .start(Launch{{encoder, "in.wav", output()}, "L3ENC", output()});
-        for (const auto& [name, value] : saved) {
-            if (value)
-                ::setenv(name, value->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
+        for (const auto& [name, value] : old)
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
         return result;
     }
 
@@ -188,11 +197,73 @@ private slots:
         QVERIFY(::kill(pid.toInt(), SIGTERM) == 0);
     }
 
+    // Without a session bus the window still shows and closes, no notice is given, and no bus is started in its
+    // place (libdbus would start one through dbus-launch, which keeps running and writes ~/.dbus).
+    void noSessionBusNoNotice_data() {
+        QTest::addColumn<std::optional<std::string>>("address");
+        QTest::newRow("named bus not there") << std::optional<std::string>("unix:path=/nonexistent/vantrel-bus");
+        QTest::newRow("none named") << std::optional<std::string>();
+    }
+
     void noSessionBusNoNotice() {
+        QFETCH(std::optional<std::string>, address);
         const QString before = Contents(notices());
-        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_->path("no-bus")}}).started);
+        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", address}, {"FAKE_HOLD", hold()}}).started);
+        QTRY_VERIFY(!ConsoleWindow().isEmpty());
+
+        std::ofstream(hold()).put('\n');
+
         QTRY_VERIFY(!ConsoleRunsFor(output()));
         QCOMPARE(Contents(notices()), before);
+        QVERIFY(!std::filesystem::exists(std::filesystem::path(std::getenv("HOME")) / ".dbus"));
+    }
+
+    // A session bus whose daemon is stopped (a hung session) accepts connections and never answers: Qt's
+    // accessibility bridge would wait on it before the window appears, and the notice after the encoder ends.
+    void stalledSessionBus() {
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
+        QVERIFY(daemon.waitForReadyRead(10000));
+        const std::string address = daemon.readLine().trimmed().toStdString();
+        QVERIFY(::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP) == 0);
+        const QString before = Contents(notices());
+
+        QVERIFY(start({{"DBUS_SESSION_BUS_ADDRESS", address}, {"FAKE_HOLD", hold()}}).started);
+        QString window;
+        QTRY_VERIFY(!(window = ConsoleWindow()).isEmpty());
+        QTRY_COMPARE(Title(window), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        std::ofstream(hold()).put('\n');
+
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        QCOMPARE(Contents(notices()), before);
+        ::kill(static_cast<pid_t>(daemon.processId()), SIGCONT);
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+
+    // The console ended from outside while its window shows (a logout, a kill): its encoder, which ignores the
+    // SIGHUP of its closing terminal, ends with it.
+    void endingTheConsoleEndsTheEncoder_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("TERM") << SIGTERM;
+        QTest::newRow("KILL") << SIGKILL;
+    }
+
+    void endingTheConsoleEndsTheEncoder() {
+        QFETCH(int, signal);
+        QVERIFY(start({{"FAKE_HOLD", hold()}, {"FAKE_NOHUP", "1"}, {"FAKE_CREATE", "1"}}).started);
+        QString window;
+        QTRY_VERIFY(!(window = ConsoleWindow()).isEmpty());
+        QTRY_COMPARE(Title(window), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        const QString pid = Property(window, "_NET_WM_PID").section(QLatin1Char('='), 1).trimmed();
+
+        QVERIFY(::kill(pid.toInt(), signal) == 0);
+
+        QTRY_VERIFY(!RunsFor(Program::Encoder, output()));
+        QTRY_VERIFY(!ConsoleRunsFor(output()));
+        if (signal != SIGKILL)
+            QVERIFY(!std::filesystem::exists(output()));
     }
 
     // The bundled encoder writes 128 kbit/s where 144 was asked for; the user learns it from the notice alone.

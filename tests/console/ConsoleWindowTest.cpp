@@ -1,10 +1,12 @@
 #include <console/ConsoleWindow.h>
 #include <console/EncoderOnPty.h>
 #include <console/ReadyNotice.h>
+#include <console/Stopping.h>
 
 #include <TempDir.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -15,13 +17,19 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace vantrel::console {
 
 namespace {
+
+// FAKE_... variables for the fake encoder.
+using Settings = std::vector<std::pair<const char*, std::string>>;
 
 struct RecordedNotice : ReadyNotice {
     QStringList summaries;
@@ -41,17 +49,24 @@ QString Contents(const std::string& path) {
     return QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
-// Answers the next question box with the button that has this text, once it is up.
-void AnswerQuestion(QMessageBox::StandardButton answer, QString* seenText) {
+// Does this with the next question box, once it is up.
+void OnQuestion(const std::function<void(QMessageBox*)>& action) {
     QTimer::singleShot(10, [=] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
-                *seenText = box->text();
-                box->button(answer)->click();
+                action(box);
                 return;
             }
         }
-        AnswerQuestion(answer, seenText);
+        OnQuestion(action);
+    });
+}
+
+// Answers the next question box with this button.
+void AnswerQuestion(QMessageBox::StandardButton answer, QString* seenText) {
+    OnQuestion([=](QMessageBox* box) {
+        *seenText = box->text();
+        box->button(answer)->click();
     });
 }
 
@@ -96,41 +111,47 @@ class ConsoleWindowTest : public QObject {
     RecordedNotice notice_;
     std::unique_ptr<ConsoleWindow> window_;
     pid_t pid_ = -1;
+    int requests_[2] = {-1, -1}; // the console's stop requests, as a pipe
 
     std::string hold() const { return dir_->path("hold"); }
     std::string signalsFile() const { return dir_->path("signals"); }
     std::string output() const { return dir_->path("SONG.mp3"); }
 
     // Starts the fake encoder with these settings (FAKE_... variables) and a window over it.
-    void start(const std::vector<std::pair<const char*, std::string>>& settings,
-               std::chrono::milliseconds grace = std::chrono::seconds(3)) {
+    void start(const Settings& settings, std::chrono::milliseconds grace = std::chrono::seconds(3)) {
         for (const auto& [name, value] : settings)
             ::setenv(name, value.c_str(), 1);
+        const bool existed = PathExists(output());
         const EncoderOnPty encoder = StartOnPty({VANTREL_CONSOLE_FAKE_ENCODER, "in.wav", output()});
         for (const auto& setting : settings)
             ::unsetenv(setting.first);
         QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
         pid_ = encoder.pid;
-        window_ = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()}, notice_,
-                                                  grace);
+        window_ = std::make_unique<ConsoleWindow>(
+            ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output(), existed, requests_[0]}, notice_, grace);
         window_->show();
     }
 
-    QString lastLine(int fromEnd = 0) const {
+    QStringList lastLines(int count) const {
         const QStringList lines = window_->view()->toPlainText().split(QLatin1Char('\n'));
-        return lines.value(lines.size() - 1 - fromEnd);
+        return lines.mid(lines.size() - count);
     }
+
+    QString lastLine(int fromEnd = 0) const { return lastLines(fromEnd + 1).value(0); }
 
 private slots:
     void init() {
         dir_ = std::make_unique<test::TempDir>();
         notice_ = {};
+        QVERIFY(::pipe2(requests_, O_CLOEXEC | O_NONBLOCK) == 0);
     }
 
     void cleanup() {
         std::ofstream(hold()).put('\n');
         window_.reset();
         dir_.reset();
+        ::close(requests_[0]);
+        ::close(requests_[1]);
     }
 
     void titleFollowsTheProgressAndSuccessCloses() {
@@ -179,19 +200,23 @@ private slots:
 
     void closingWhileItRunsAsks_data() {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::addColumn<bool>("stubborn"); // the encoder ignores SIGTERM
-        QTest::newRow("yes stops the encoder") << QMessageBox::Yes << false;
-        QTest::newRow("yes kills one that ignores SIGTERM") << QMessageBox::Yes << true;
-        QTest::newRow("no keeps it running") << QMessageBox::No << false;
+        QTest::addColumn<bool>("stubborn");      // the encoder ignores SIGTERM
+        QTest::addColumn<bool>("outputExisted"); // before the run
+        QTest::newRow("yes stops the encoder") << QMessageBox::Yes << false << false;
+        QTest::newRow("yes kills one that ignores SIGTERM") << QMessageBox::Yes << true << false;
+        QTest::newRow("yes keeps an output that was there") << QMessageBox::Yes << true << true;
+        QTest::newRow("no keeps it running") << QMessageBox::No << false << false;
     }
 
     void closingWhileItRunsAsks() {
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(bool, stubborn);
-        std::vector<std::pair<const char*, std::string>> settings{{"FAKE_HOLD", hold()},
-                                                                  {"FAKE_SIGNALS", signalsFile()}};
+        QFETCH(bool, outputExisted);
+        Settings settings{{"FAKE_HOLD", hold()}, {"FAKE_SIGNALS", signalsFile()}, {"FAKE_CREATE", "1"}};
         if (stubborn)
             settings.emplace_back("FAKE_STUBBORN", "1");
+        if (outputExisted)
+            std::ofstream(output()) << "earlier";
         start(settings, std::chrono::milliseconds(300));
         QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
         QString asked;
@@ -204,6 +229,7 @@ private slots:
             QVERIFY(window_->isVisible());
             QCOMPARE(window_->state(), ConsoleWindow::State::Running);
             QVERIFY(!Exists(signalsFile()));
+            QVERIFY(Exists(output()));
             return;
         }
         QTRY_COMPARE(window_->state(), ConsoleWindow::State::Stopped);
@@ -214,6 +240,72 @@ private slots:
         QVERIFY(WIFSIGNALED(status) || WIFEXITED(status));
         if (stubborn)
             QCOMPARE(WTERMSIG(status), SIGKILL);
+        QCOMPARE(Exists(output()), outputExisted);
+    }
+
+    // A logout or a lost desktop ends the console: no question, the encoder is stopped and the window closes,
+    // also when the encoder had failed already and the window stayed.
+    void stopRequestEndsWithoutAsking_data() {
+        QTest::addColumn<ConsoleWindow::State>("before"); // the window's state when the request comes
+        QTest::addColumn<ConsoleWindow::State>("after");
+        QTest::newRow("while it runs") << ConsoleWindow::State::Running << ConsoleWindow::State::Stopped;
+        QTest::newRow("while it asks") << ConsoleWindow::State::Stopping << ConsoleWindow::State::Stopped;
+        QTest::newRow("after a failure") << ConsoleWindow::State::Failed << ConsoleWindow::State::Failed;
+    }
+
+    void stopRequestEndsWithoutAsking() {
+        QFETCH(ConsoleWindow::State, before);
+        QFETCH(ConsoleWindow::State, after);
+        start({{"FAKE_HOLD", hold()}, {"FAKE_CREATE", "1"}, {"FAKE_STATUS", "3"}}, std::chrono::milliseconds(300));
+        QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
+        if (before == ConsoleWindow::State::Failed) {
+            std::ofstream(hold()).put('\n');
+            QTRY_COMPARE(window_->state(), ConsoleWindow::State::Failed);
+        }
+        const auto request = [this] {
+            const char signal = SIGTERM;
+            QCOMPARE(::write(requests_[1], &signal, 1), 1);
+        };
+
+        if (before == ConsoleWindow::State::Stopping) {
+            OnQuestion([&](QMessageBox*) { request(); });
+            window_->close();
+        } else {
+            request();
+        }
+
+        QTRY_VERIFY(!window_->isVisible());
+        QCOMPARE(window_->state(), after);
+        QCOMPARE(Exists(output()), before == ConsoleWindow::State::Failed);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // What the encoder writes last, however odd, stands in the view line for line, and the status line after it.
+    void viewKeepsEveryLine_data() {
+        QTest::addColumn<Settings>("settings");
+        QTest::addColumn<QStringList>("lines"); // the view's last ones
+        const QString status = QStringLiteral("The encoder ended with status 3.");
+        QTest::newRow("10 MB line") << Settings{{"FAKE_BURST", "10000000"}}
+                                    << QStringList{QString(4096, QLatin1Char('x')) + QStringLiteral("\u2026 [cut]"),
+                                                   status};
+        QTest::newRow("U+2029 inside a line")
+            << Settings{{"FAKE_TAIL", "ERROR: \\0342\\0200\\0251important message\\r\\nnext 1\\rnext 2\\r\\n"}}
+            << QStringList{QStringLiteral("ERROR: \ufffdimportant message"), QStringLiteral("next 2"), status};
+        QTest::newRow("unterminated OSC at the end")
+            << Settings{{"FAKE_TAIL", "done\\033]0;title"}} << QStringList{QStringLiteral("done"), status};
+    }
+
+    void viewKeepsEveryLine() {
+        QFETCH(Settings, settings);
+        QFETCH(QStringList, lines);
+        settings.emplace_back("FAKE_STATUS", "3");
+        QElapsedTimer clock;
+        clock.start();
+        start(settings);
+
+        QTRY_COMPARE_WITH_TIMEOUT(window_->state(), ConsoleWindow::State::Failed, 60000);
+        qInfo("ended after %lld ms", clock.elapsed());
+        QCOMPARE(lastLines(static_cast<int>(lines.size())), lines);
     }
 
     // The real bundled encoder, kept in the middle of its run by an input FIFO fed only in part: stopping it from

@@ -41,7 +41,7 @@ expect_refusal() {
 }
 module=$root/opt/vantrel-libs/vantrel/vantrel-gui.so
 echo 'int vantrel_module_version(void) { return 0; }' | cc -shared -fPIC -x c - -o "$module"
-expect_refusal "a module of another version" "has interface version 0, and this program needs version 1"
+expect_refusal "a module of another version" "has interface version 0, and this program needs version 2"
 rm "$module"
 bin=$root/usr/local/games/bin
 expect_refusal "no module" "vantrel-gui.so is missing from $bin and $bin/../../../../opt/vantrel-libs/vantrel"

@@ -1,6 +1,9 @@
 // Stands in for an encoder: records how it was started into $VANTREL_FAKE_ENCODER_DIR as <pid>.argv (each
 // argument followed by a NUL) and then <pid>.info (key=value lines), each written whole under a temporary name
 // first. With $VANTREL_FAKE_ENCODER_HOLD set it stays alive until that file exists, so a test can look at it.
+// With $VANTREL_FAKE_ENCODER_BURST=N it does nothing else but write N bytes "x" to its output in one write and end
+// at once with status 3, as an encoder that fails after a burst of messages: the reader finds it ended with most of
+// them still unread.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +46,12 @@ std::string SignalLines() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const char* burst = std::getenv("VANTREL_FAKE_ENCODER_BURST")) {
+        const std::string bytes(std::stoul(burst), 'x');
+        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        // Without the exit handlers, which would give the reader time to catch up.
+        ::_exit(3);
+    }
     const char* dir = std::getenv("VANTREL_FAKE_ENCODER_DIR");
     if (dir == nullptr) {
         return 2;

@@ -1,0 +1,106 @@
+#include "WithoutWindow.h"
+
+#include "Stopping.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantrel::console {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Where the kernel has no pidfd, the encoder's end is looked for this often.
+constexpr int ExitPollMs = 100;
+
+enum class Passed { Some, NothingNow, Closed };
+
+// One read from the terminal, written on to stderr whole.
+Passed PassOn(int terminal) {
+    char buffer[65536];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got < 0) {
+        // EIO: every program on the terminal's far end has closed it.
+        return errno == EAGAIN || errno == EINTR ? Passed::NothingNow : Passed::Closed;
+    }
+    if (got == 0) {
+        return Passed::Closed;
+    }
+    for (ssize_t done = 0; done < got;) {
+        const ssize_t written = ::write(STDERR_FILENO, buffer + done, static_cast<std::size_t>(got - done));
+        if (written < 0 && errno != EINTR) {
+            break;
+        }
+        done += written > 0 ? written : 0;
+    }
+    return Passed::Some;
+}
+
+int PollTimeout(bool exitReadable, std::optional<Clock::time_point> killAt) {
+    int timeout = exitReadable ? -1 : ExitPollMs;
+    if (killAt) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*killAt - Clock::now()).count();
+        const int bounded = static_cast<int>(std::max<decltype(left)>(left, 0));
+        timeout = timeout < 0 ? bounded : std::min(timeout, bounded);
+    }
+    return timeout;
+}
+
+} // namespace
+
+int RunWithoutWindow(const EncoderOnPty& encoder, const StopRequests& requests, const std::string& outputPath,
+                     bool outputExisted) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, encoder.pid, 0));
+    bool reading = true;
+    bool stopping = false;
+    std::optional<Clock::time_point> killAt;
+    std::optional<int> status;
+    while (!status) {
+        pollfd watched[] = {{reading ? encoder.terminal : -1, POLLIN, 0},
+                            {pidfd, POLLIN, 0},
+                            {stopping ? -1 : requests.fd(), POLLIN, 0}};
+        ::poll(watched, 3, PollTimeout(pidfd >= 0, killAt));
+        if (watched[2].revents != 0) {
+            stopping = true;
+            ::killpg(encoder.pid, SIGTERM);
+            killAt = Clock::now() + StopGrace;
+        }
+        if (killAt && Clock::now() >= *killAt) {
+            ::killpg(encoder.pid, SIGKILL);
+            killAt.reset();
+        }
+        if (watched[0].revents != 0) {
+            reading = PassOn(encoder.terminal) != Passed::Closed;
+        }
+        int waitStatus = 0;
+        const pid_t ended = ::waitpid(encoder.pid, &waitStatus, WNOHANG);
+        if (ended == encoder.pid) {
+            status = waitStatus;
+        } else if (ended < 0 && errno != EINTR) {
+            // Someone else reaped it: its status is lost, and there is nothing left to wait for.
+            status = W_EXITCODE(127, 0);
+        }
+    }
+    // What the encoder wrote last, up to what its terminal holds now: a program it left behind may keep the
+    // terminal open, and is not waited for.
+    while (reading && PassOn(encoder.terminal) == Passed::Some) {
+    }
+    ::close(encoder.terminal);
+    if (pidfd >= 0) {
+        ::close(pidfd);
+    }
+    if (stopping) {
+        RemoveIfCreated(outputPath, outputExisted);
+    }
+    return *status;
+}
+
+} // namespace vantrel::console
