@@ -179,7 +179,10 @@ TEST_P(CommandLineUse, TellsTheUserWhereTheyAreAndStoresWhatWasLocated) {
         extra.push_back("DISPLAY=" + silentX);
         break;
     case Display::SilentWayland:
-        extra.push_back("WAYLAND_DISPLAY=wayland-gone");
+        // Asked only where Qt could use it: with its Wayland plugin, which a folder of Qt's plugin path seems to hold.
+        fs::create_directories(home.root() + "/plugins/platforms");
+        test::WriteFile(home.root() + "/plugins/platforms/libqwayland-generic.so", "");
+        extra.insert(extra.end(), {"WAYLAND_DISPLAY=wayland-gone", "QT_PLUGIN_PATH=" + home.root() + "/plugins"});
         break;
     case Display::Absent:
         break;

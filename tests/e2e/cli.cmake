@@ -4,7 +4,8 @@ target_link_libraries(vantrel_e2e_cli_run PUBLIC vantrel_settings vantrel_test_f
 target_compile_definitions(vantrel_e2e_cli_run PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
 
 vantrel_e2e_tests(vantrel_e2e_cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CliTest.cpp)
-target_compile_definitions(vantrel_e2e_cli_tests PRIVATE VANTREL_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(vantrel_e2e_cli_tests PRIVATE VANTREL_VERSION="${PROJECT_VERSION}"
+                                                    VANTREL_QT_PLUGIN_DIR="${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}")
 
 # Command-line mode in each setting of use. The locate dialog and the message boxes come from the window module
 # and need an X server; one server serves the whole group. One case encodes for real with the bundled encoder.
