@@ -331,6 +331,57 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     test::RowName{});
 
+// Whoever may write the window module, or a folder above it, may run code of theirs in the program; a module whose
+// version entry is not code would be called into and crash it. Either is refused, named in the one line.
+struct ModuleCase {
+    const char* name;
+    const char* module; // the stand-in copied beside the program as vantrel-gui.so
+    unsigned folderMode;
+    unsigned moduleMode;
+    int status;
+    std::string errors; // {folder} stands for the program's folder
+};
+
+class ModuleLoader : public CommandLineMode, public testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(ModuleLoader, LoadsOnlyAModuleNobodyElseMayChange) {
+    const ModuleCase& row = GetParam();
+    const std::string folder = inWork("bin");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(test::ProgramPath(), folder + "/vantrel");
+    std::filesystem::copy_file(row.module, folder + "/vantrel-gui.so");
+    ASSERT_EQ(::chmod((folder + "/vantrel-gui.so").c_str(), row.moduleMode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
+
+    const test::Finished window =
+        test::ProgramRun({folder + "/vantrel"}, home.environment({"QT_QPA_PLATFORM=offscreen"}), home.root()).wait();
+
+    ASSERT_TRUE(window.ended);
+    EXPECT_EQ(window.status, row.status);
+    std::string errors = row.errors;
+    for (std::size_t at = errors.find("{folder}"); at != std::string::npos; at = errors.find("{folder}")) {
+        errors.replace(at, 8, folder);
+    }
+    EXPECT_EQ(window.errors, errors);
+}
+
+const std::string Refusing =
+    "vantrel: cannot open the main window: refusing the window module {folder}/vantrel-gui.so: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleLoader,
+    testing::Values(ModuleCase{"OwnFolderIsTrusted", VANTREL_STAND_IN_MODULE, 0755, 0755, 42, ""},
+                    ModuleCase{"StickyFolderIsTrusted", VANTREL_STAND_IN_MODULE, 01777, 0755, 42, ""},
+                    ModuleCase{"FolderOthersMayWrite", VANTREL_STAND_IN_MODULE, 0777, 0755, 1,
+                               Refusing + "the folder {folder} can be written by others (mode 0777)\n"},
+                    ModuleCase{"FolderItsGroupMayWrite", VANTREL_STAND_IN_MODULE, 0775, 0755, 1,
+                               Refusing + "the folder {folder} can be written by others (mode 0775)\n"},
+                    ModuleCase{"ModuleOthersMayWrite", VANTREL_STAND_IN_MODULE, 0755, 0666, 1,
+                               Refusing + "{folder}/vantrel-gui.so can be written by others (mode 0666)\n"},
+                    ModuleCase{"VersionEntryIsData", VANTREL_STAND_IN_MODULE_DATA, 0755, 0755, 1,
+                               Refusing + "its vantrel_module_version is not a function\n"}),
+    test::RowName{});
+
 struct RefusalCase {
     const char* name;
     std::string content; // the file's bytes; none: a FIFO that nobody writes to

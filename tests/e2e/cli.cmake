@@ -16,3 +16,15 @@ target_compile_definitions(vantrel_e2e_cli_use_tests
                            PRIVATE VANTREL_FAKE_ENCODER="$<TARGET_FILE:vantrel_fake_encoder>")
 add_dependencies(vantrel_e2e_cli_use_tests vantrel vantrel-gui vantrel_fake_encoder vantrel-l3enc)
 vantrel_test(e2e.CommandLineUse TIMEOUT 300 NEEDS Xvfb xdotool mpg123 COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_cli_use_tests>)
+
+# Stand-ins for the window module, for the loader's checks (StandInModule.cpp).
+add_library(vantrel_stand_in_module MODULE ${CMAKE_CURRENT_LIST_DIR}/StandInModule.cpp)
+add_library(vantrel_stand_in_module_data MODULE ${CMAKE_CURRENT_LIST_DIR}/StandInModule.cpp)
+target_compile_definitions(vantrel_stand_in_module_data PRIVATE VANTREL_VERSION_AS_DATA)
+foreach(module vantrel_stand_in_module vantrel_stand_in_module_data)
+    target_include_directories(${module} PRIVATE ${PROJECT_SOURCE_DIR})
+    add_dependencies(vantrel_e2e_cli_tests ${module})
+endforeach()
+target_compile_definitions(vantrel_e2e_cli_tests
+                           PRIVATE VANTREL_STAND_IN_MODULE="$<TARGET_FILE:vantrel_stand_in_module>"
+                                   VANTREL_STAND_IN_MODULE_DATA="$<TARGET_FILE:vantrel_stand_in_module_data>")
