@@ -59,7 +59,9 @@ int RunCommandLine(const std::string& inputText, char* programName) {
     UserReporter reporter(module, surroundings, platform.lines);
     if (const std::string unreadable = UnreadableSettings(platform.settings); !unreadable.empty()) {
         reporter.report(unreadable);
-        return SettingsLockedStatus;
+        if (!platform.settings.lockedStore().empty()) {
+            return SettingsLockedStatus;
+        }
     }
     ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
     CommandLineStarter starter(surroundings, platform);

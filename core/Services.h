@@ -40,6 +40,9 @@ public:
     // The store's path once a read has given nothing because another program held the store locked past the wait;
     // empty while no read has failed that way.
     virtual std::string lockedStore() const { return {}; }
+    // The store's path once a read has given nothing because what is there, or at its journal's path, is not a store
+    // the program can use (another program's file, a link, a FIFO); empty while no read has failed that way.
+    virtual std::string unusableStore() const { return {}; }
 };
 
 class SettingsWriter {

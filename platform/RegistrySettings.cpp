@@ -16,6 +16,10 @@ std::string RegistrySettings::lockedStore() const {
     return store_.lockedOut() ? store_.path() : std::string();
 }
 
+std::string RegistrySettings::unusableStore() const {
+    return store_.unusable() ? store_.path() : std::string();
+}
+
 void RegistrySettings::writeText(const std::string& name, const std::string& text) {
     WriteRegValue(store_, HKeyLocalMachine, SettingsKey, name, text, RegSz);
 }

@@ -46,8 +46,10 @@ struct FakeSettings : SettingsWriter, SettingsReader {
     std::map<std::string, RegValue> stored;
     std::vector<std::pair<std::string, std::string>> writes;
     std::vector<std::string> reads;
-    std::string locked; // the store's path, when another copy holds it locked
+    std::string locked;   // the store's path, when another copy holds it locked
+    std::string unusable; // the store's path, when what is there is not a store of ours
     std::string lockedStore() const override { return locked; }
+    std::string unusableStore() const override { return unusable; }
     void writeText(const std::string& name, const std::string& text) override {
         writes.emplace_back(name, text);
         stored[name] = text + '\0';
