@@ -6,6 +6,7 @@
 #include "Surroundings.h"
 
 #include <platform/Display.h>
+#include <platform/OneLine.h>
 #include <platform/PlatformServices.h>
 #include <platform/ProgramFolder.h>
 
@@ -35,13 +36,14 @@ int RunWindow(int argc, char** argv) {
     // Asked before Qt is loaded: Qt aborts the program, with a core dump, on a display that does not answer.
     const vantrel::DisplayAnswer display = vantrel::ProbeDisplay();
     if (display.state != vantrel::DisplayAnswer::State::Reachable) {
-        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::WhyNoWindow(display).c_str());
+        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n",
+                     vantrel::OneLine(vantrel::WhyNoWindow(display)).c_str());
         return 1;
     }
     vantrel::GuiModule module(argv[0]);
     const auto run = module.entry<VantrelRunWindow>(vantrel::module::RunWindowEntry);
     if (run == nullptr) {
-        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", module.error().c_str());
+        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::OneLine(module.error()).c_str());
         return 1;
     }
     return run(argc, argv);

@@ -462,6 +462,21 @@ INSTANTIATE_TEST_SUITE_P(Encoders, RefusedStart,
                                                      "vantrel: Cannot start the encoder %s: Permission denied\n"}),
                          test::RowName{});
 
+// A stored path may hold anything a file name can: in the one line that names it, a newline or an escape sequence
+// is shown escaped instead of breaking the line or driving the terminal; other UTF-8 is shown as it is.
+TEST_F(CommandLineMode, ControlCharactersInAPathAreEscapedInItsLine) {
+    const std::string program = inWork("l3\nenc\x1b]0;owned\x07\xc3\xa9.exe");
+    test::WriteFile(program, "#!/bin/sh\n", 0644);
+    home.store("L3EncPath", program);
+
+    const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "vantrel: Cannot start the encoder " + inWork("l3\\nenc\\e]0;owned\\x07\xc3\xa9.exe") +
+                              ": Permission denied\n");
+}
+
 // Only "--help" or "--version" alone are options; any other argument text names the input, "--" first set aside.
 struct ArgumentCase {
     const char* name;
