@@ -148,10 +148,11 @@ void UserReporter::report(const std::string& message) {
 }
 
 ModuleFileChooser::ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter,
-                                     std::string bundled)
+                                     SettingsWriter& settings, std::string bundled)
     : module_(module)
     , surroundings_(surroundings)
     , reporter_(reporter)
+    , settings_(settings)
     , bundled_(std::move(bundled)) {}
 
 std::string ModuleFileChooser::chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
@@ -177,8 +178,17 @@ std::string ModuleFileChooser::withoutDialog(const std::string& title, const std
                                      "encoders vantrel-l3enc and vantrel-tompg beside vantrel.");
         return {};
     }
-    reporter_.report(cannotAsk + "Using the bundled encoder " + bundled_ + ", and remembering it.");
+    bundledLine_ = cannotAsk + "Using the bundled encoder " + bundled_;
     return bundled_;
+}
+
+bool ModuleFileChooser::writeText(const std::string& name, const std::string& text) {
+    const bool stored = settings_.writeText(name, text);
+    if (!bundledLine_.empty() && text == bundled_) {
+        reporter_.report(bundledLine_ + (stored ? ", and remembering it." : "; it cannot be remembered."));
+        bundledLine_.clear();
+    }
+    return stored;
 }
 
 } // namespace vantrel

@@ -65,10 +65,10 @@ int RunCommandLine(const std::string& inputText, char* programName) {
             return SettingsLockedStatus;
         }
     }
-    ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
+    ModuleFileChooser chooser(module, surroundings, reporter, platform.settings, BundledEncoder(state.Encoder));
     CommandLineStarter starter(surroundings, platform);
     WineFallbackStarter processes = platform.encoderStarter(starter);
-    EncoderServices services{platform.files, chooser, platform.settings, processes, reporter};
+    EncoderServices services{platform.files, chooser, chooser, processes, reporter};
     return DoCommandExec(state, inputText, services);
 }
 

@@ -48,7 +48,8 @@ public:
 class SettingsWriter {
 public:
     virtual ~SettingsWriter() = default;
-    virtual void writeText(const std::string& name, const std::string& text) = 0;
+    // Gives whether the value was stored.
+    virtual bool writeText(const std::string& name, const std::string& text) = 0;
 };
 
 // One encoder to start: its argument vector, and what a window that shows the encoding calls it.

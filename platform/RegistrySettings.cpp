@@ -20,8 +20,8 @@ std::string RegistrySettings::unusableStore() const {
     return store_.unusable() ? store_.path() : std::string();
 }
 
-void RegistrySettings::writeText(const std::string& name, const std::string& text) {
-    WriteRegValue(store_, HKeyLocalMachine, SettingsKey, name, text, RegSz);
+bool RegistrySettings::writeText(const std::string& name, const std::string& text) {
+    return WriteRegValue(store_, HKeyLocalMachine, SettingsKey, name, text, RegSz);
 }
 
 } // namespace vantrel

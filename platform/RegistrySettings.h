@@ -14,7 +14,7 @@ public:
     RegValue read(const std::string& name) override;
     std::string lockedStore() const override;
     std::string unusableStore() const override;
-    void writeText(const std::string& name, const std::string& text) override;
+    bool writeText(const std::string& name, const std::string& text) override;
 
 private:
     RegistryStore& store_;

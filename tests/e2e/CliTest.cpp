@@ -383,8 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::RowName{});
 
 // A FIFO nobody writes to at the store's path, or at its journal's beside a store that names an encoder: the program
-// neither waits on it nor touches it, says so in one line and goes on as on a first start (here without a display or
-// a bundled encoder, so nothing is located).
+// neither waits on it nor touches it, says so in one line and goes on as on a first start, here without a display:
+// the bundled encoder is used, and the line about it does not claim it was remembered.
 class FifoInTheSettings : public CommandLineMode, public testing::WithParamInterface<bool> {};
 
 TEST_P(FifoInTheSettings, IsLeftAloneAndSaid) {
@@ -399,23 +399,25 @@ TEST_P(FifoInTheSettings, IsLeftAloneAndSaid) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string program = inWork("vantrel");
     std::filesystem::copy_file(test::ProgramPath(), program);
+    std::filesystem::create_symlink(Encoder, inWork("vantrel-l3enc"));
 
     const test::Finished run = test::ProgramRun({program, inputInWork("SONG.WAV")}, home.environment(), home.root())
                                    .wait(std::chrono::seconds(20));
 
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "vantrel: Cannot use the settings: " + store +
                               " (or its journal) is not a settings file of Vantrel's, so it is left alone; going on "
                               "with the defaults, and nothing will be remembered.\n"
-                              "vantrel: Cannot ask \"Where is L3ENC.EXE?\": there is no display to show the dialog on. "
-                              "Start vantrel once on a desktop to choose the encoder, or install the bundled encoders "
-                              "vantrel-l3enc and vantrel-tompg beside vantrel.\n"
-                              "vantrel: No encoder started: L3ENC.EXE was not located.\n");
+                              "vantrel: Cannot ask \"Where is L3ENC.EXE?\": there is no display to show the dialog "
+                              "on. Using the bundled encoder " +
+                              inWork("vantrel-l3enc") + "; it cannot be remembered.\n");
     struct stat info {};
     ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_TRUE(test::WaitForRecords(home.records(), 1, std::chrono::milliseconds(0)).empty());
+    const auto records = test::WaitForRecords(home.records(), 1);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].argv.front(), inWork("vantrel-l3enc"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FifoInTheSettings, testing::Bool(),

@@ -62,7 +62,7 @@ TEST(Store, FirstWriteCreatesPrivateFoldersAndFileAndLeavesNoJournal) {
     // With no mask at all, only the modes the store asks for decide.
     const mode_t savedMask = ::umask(0);
     RegistryStore store(folder.storePath());
-    WriteRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder", "TOMPG"s, RegSz);
+    EXPECT_TRUE(WriteRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder", "TOMPG"s, RegSz));
     ::umask(savedMask);
 
     EXPECT_EQ(modeOf(folder.path() + "/config"), 0700U);
@@ -171,7 +171,7 @@ TEST_P(NotARegularFile, IsNeitherWaitedOnNorTouched) {
     EXPECT_EQ(again.openKey(HKeyLocalMachine, SettingsKey, KeyAccess, key), ErrorBadDb);
     for (const char* name : ValueNames) {
         EXPECT_EQ(ReadRegValue(again, HKeyLocalMachine, SettingsKey, name), RegValue{}) << name;
-        WriteRegValue(again, HKeyLocalMachine, SettingsKey, name, "/e/L3"s, RegSz);
+        EXPECT_FALSE(WriteRegValue(again, HKeyLocalMachine, SettingsKey, name, "/e/L3"s, RegSz)) << name;
     }
 
     EXPECT_TRUE(again.unusable());

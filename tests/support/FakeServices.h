@@ -50,9 +50,13 @@ struct FakeSettings : SettingsWriter, SettingsReader {
     std::string unusable; // the store's path, when what is there is not a store of ours
     std::string lockedStore() const override { return locked; }
     std::string unusableStore() const override { return unusable; }
-    void writeText(const std::string& name, const std::string& text) override {
+    bool writable = true; // false: every write fails, as on a store that is not ours
+    bool writeText(const std::string& name, const std::string& text) override {
         writes.emplace_back(name, text);
-        stored[name] = text + '\0';
+        if (writable) {
+            stored[name] = text + '\0';
+        }
+        return writable;
     }
     RegValue read(const std::string& name) override {
         reads.push_back(name);
