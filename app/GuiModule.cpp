@@ -53,6 +53,17 @@ std::string Untrusted(const std::string& real) {
     return OpenToOthers("/", true);
 }
 
+// With no session bus named, Qt's D-Bus users (the accessibility bridge, the file dialog's theme) would connect to the
+// bus at $XDG_RUNTIME_DIR/bus, or have libdbus start a dbus-daemon that outlives the program and writes ~/.dbus. An
+// address of a transport that does not exist makes each of them fail at once instead; the processes started later
+// (an encoder's console window) inherit it, and leave the bus alone as well.
+void KeepOffUnnamedSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || *address == '\0') {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+}
+
 // A name the module exports as data, not code, would be called into and crash the program.
 bool IsFunction(void* address) {
     Dl_info info{};
@@ -91,6 +102,7 @@ bool GuiModule::loadFrom(const std::string& path) {
         error_ = "refusing the window module " + path + ": " + why;
         return false;
     }
+    KeepOffUnnamedSessionBus();
     void* handle = ::dlopen(real, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error_ = "cannot load the window module: " + std::string(::dlerror());
