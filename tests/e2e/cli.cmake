@@ -28,3 +28,9 @@ endforeach()
 target_compile_definitions(vantrel_e2e_cli_tests
                            PRIVATE VANTREL_STAND_IN_MODULE="$<TARGET_FILE:vantrel_stand_in_module>"
                                    VANTREL_STAND_IN_MODULE_DATA="$<TARGET_FILE:vantrel_stand_in_module_data>")
+
+# The window with a FIFO at the settings store or its journal: told, opened and closed without waiting on it.
+vantrel_test(e2e.WindowSettingsFifo TIMEOUT 120 NEEDS Xvfb xdotool
+             COMMAND ${VANTREL_WITH_XVFB} bash ${CMAKE_CURRENT_LIST_DIR}/window-settings-fifo.sh $<TARGET_FILE:vantrel>)
+set_tests_properties(e2e.WindowSettingsFifo PROPERTIES
+    ENVIRONMENT LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ui/form1-xvfb.supp)
