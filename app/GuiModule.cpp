@@ -71,6 +71,7 @@ bool IsFunction(void* address) {
     if (::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) {
         return false;
     }
+    // The symbol's type is the low four bits of st_info, in 32-bit and 64-bit ELF alike.
     const unsigned type = static_cast<const ElfW(Sym)*>(entry)->st_info & 0xFU;
     return type == STT_FUNC || type == STT_GNU_IFUNC;
 }
