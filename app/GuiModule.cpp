@@ -2,10 +2,81 @@
 
 #include <platform/ProgramFolder.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
+
+namespace {
+
+std::string Octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Why a file or folder on the module's path lets someone other than root or this user change what is loaded; empty
+// when nobody else can. A folder with the sticky bit (/tmp) lets others add files but not replace ours.
+std::string OpenToOthers(const std::string& path, bool folder) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return path + " cannot be examined";
+    }
+    const std::string what = (folder ? "the folder " : "") + path;
+    if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+        return what + " belongs to user " + std::to_string(info.st_uid) + ", neither root nor you";
+    }
+    const bool sticky = folder && (info.st_mode & S_ISVTX) != 0;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) {
+        return what + " can be written by others (mode " + Octal(info.st_mode) + ")";
+    }
+    return {};
+}
+
+// The module's real path and every folder above it, links resolved, must be closed to others: whoever can write
+// any of them can put code of their own into this program.
+std::string Untrusted(const std::string& real) {
+    if (std::string why = OpenToOthers(real, false); !why.empty()) {
+        return why;
+    }
+    for (std::size_t end = real.rfind('/'); end != std::string::npos && end > 0; end = real.rfind('/', end - 1)) {
+        if (std::string why = OpenToOthers(real.substr(0, end), true); !why.empty()) {
+            return why;
+        }
+    }
+    return OpenToOthers("/", true);
+}
+
+// With no session bus named, Qt's D-Bus users (the accessibility bridge, the file dialog's theme) would connect to the
+// bus at $XDG_RUNTIME_DIR/bus, or have libdbus start a dbus-daemon that outlives the program and writes ~/.dbus. An
+// address of a transport that does not exist makes each of them fail at once instead; the processes started later
+// (an encoder's console window) inherit it, and leave the bus alone as well.
+void KeepOffUnnamedSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || *address == '\0') {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+}
+
+// A name the module exports as data, not code, would be called into and crash the program.
+bool IsFunction(void* address) {
+    Dl_info info{};
+    void* entry = nullptr;
+    if (::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) {
+        return false;
+    }
+    // The symbol's type is the low four bits of st_info, in 32-bit and 64-bit ELF alike.
+    const unsigned type = static_cast<const ElfW(Sym)*>(entry)->st_info & 0xFU;
+    return type == STT_FUNC || type == STT_GNU_IFUNC;
+}
+
+} // namespace
 
 GuiModule::GuiModule(char* programName)
     : argv_{programName, nullptr} {}
@@ -23,12 +94,28 @@ bool GuiModule::load() {
 }
 
 bool GuiModule::loadFrom(const std::string& path) {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) == nullptr) {
+        error_ = "cannot load the window module " + path + ": it cannot be examined";
+        return false;
+    }
+    if (const std::string why = Untrusted(real); !why.empty()) {
+        error_ = "refusing the window module " + path + ": " + why;
+        return false;
+    }
+    KeepOffUnnamedSessionBus();
+    void* handle = ::dlopen(real, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error_ = "cannot load the window module: " + std::string(::dlerror());
         return false;
     }
-    const auto version = reinterpret_cast<VantrelModuleVersion>(::dlsym(handle, module::VersionEntry));
+    void* const versionEntry = ::dlsym(handle, module::VersionEntry);
+    if (versionEntry != nullptr && !IsFunction(versionEntry)) {
+        ::dlclose(handle);
+        error_ = "refusing the window module " + path + ": its " + module::VersionEntry + " is not a function";
+        return false;
+    }
+    const auto version = reinterpret_cast<VantrelModuleVersion>(versionEntry);
     const int found = version == nullptr ? 0 : version();
     if (found != module::InterfaceVersion) {
         ::dlclose(handle);
@@ -46,8 +133,9 @@ void* GuiModule::symbol(const char* name) {
         return nullptr;
     }
     void* entry = ::dlsym(handle_, name);
-    if (entry == nullptr) {
-        error_ = std::string("the window module has no ") + name;
+    if (entry == nullptr || !IsFunction(entry)) {
+        error_ = std::string("the window module has no function ") + name;
+        return nullptr;
     }
     return entry;
 }
@@ -73,10 +161,11 @@ void UserReporter::report(const std::string& message) {
 }
 
 ModuleFileChooser::ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter,
-                                     std::string bundled)
+                                     SettingsWriter& settings, std::string bundled)
     : module_(module)
     , surroundings_(surroundings)
     , reporter_(reporter)
+    , settings_(settings)
     , bundled_(std::move(bundled)) {}
 
 std::string ModuleFileChooser::chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
@@ -102,8 +191,17 @@ std::string ModuleFileChooser::withoutDialog(const std::string& title, const std
                                      "encoders vantrel-l3enc and vantrel-tompg beside vantrel.");
         return {};
     }
-    reporter_.report(cannotAsk + "Using the bundled encoder " + bundled_ + ", and remembering it.");
+    bundledLine_ = cannotAsk + "Using the bundled encoder " + bundled_;
     return bundled_;
+}
+
+bool ModuleFileChooser::writeText(const std::string& name, const std::string& text) {
+    const bool stored = settings_.writeText(name, text);
+    if (!bundledLine_.empty() && text == bundled_) {
+        reporter_.report(bundledLine_ + (stored ? ", and remembering it." : "; it cannot be remembered."));
+        bundledLine_.clear();
+    }
+    return stored;
 }
 
 } // namespace vantrel

@@ -54,13 +54,19 @@ private:
 // The locate dialog of command-line mode, taken from the module when it is first needed. When it cannot be shown
 // (no display answers, or the module is missing), the bundled encoder of the kind asked for is chosen in its place
 // when there is one; otherwise it says what the user can do and answers as a cancelled dialog does.
-class ModuleFileChooser : public FileChooser {
+//
+// It is also the settings writer of command-line mode, passing each write on: the line that says the bundled encoder
+// was chosen in the dialog's place ends with whether it was remembered, and that is known only once the locate step
+// has stored it.
+class ModuleFileChooser : public FileChooser, public SettingsWriter {
 public:
     // bundled: the path of the encoder that comes with Vantrel, of the kind the program will ask for; may be empty.
-    ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter, std::string bundled);
+    ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter, SettingsWriter& settings,
+                      std::string bundled);
 
     std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
                            const std::string& fileName) override;
+    bool writeText(const std::string& name, const std::string& text) override;
 
 private:
     std::string withoutDialog(const std::string& title, const std::string& why);
@@ -68,7 +74,9 @@ private:
     GuiModule& module_;
     Surroundings& surroundings_;
     Reporter& reporter_;
+    SettingsWriter& settings_;
     std::string bundled_;
+    std::string bundledLine_; // the line about the bundled encoder, until its path has been written
     std::unique_ptr<FileChooser> chooser_;
 };
 

@@ -15,7 +15,8 @@ bool Surroundings::displayReachable() {
     if (!displayReachable_) {
         const DisplayAnswer answer = ProbeDisplay();
         displayReachable_ = answer.state == DisplayAnswer::State::Reachable;
-        if (answer.state == DisplayAnswer::State::Silent) {
+        // Said whenever a display was named, or a platform asked for, that cannot be used; nothing named says nothing.
+        if (!*displayReachable_ && (!answer.silent.empty() || !answer.noPlugin.empty())) {
             std::string why = WhyNoWindow(answer);
             why.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(why.front())));
             lines_.report(why + ": going on without a display.");

@@ -8,6 +8,7 @@
 #include <core/ExitStatus.h>
 #include <core/Startup.h>
 #include <platform/Display.h>
+#include <platform/OneLine.h>
 #include <platform/PlatformServices.h>
 #include <platform/ProgramFolder.h>
 
@@ -37,13 +38,14 @@ int RunWindow(int argc, char** argv) {
     // Asked before Qt is loaded: Qt aborts the program, with a core dump, on a display that does not answer.
     const vantrel::DisplayAnswer display = vantrel::ProbeDisplay();
     if (display.state != vantrel::DisplayAnswer::State::Reachable) {
-        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::WhyNoWindow(display).c_str());
+        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n",
+                     vantrel::OneLine(vantrel::WhyNoWindow(display)).c_str());
         return vantrel::Code(vantrel::ExitStatus::NoWindow);
     }
     vantrel::GuiModule module(argv[0]);
     const auto run = module.entry<VantrelRunWindow>(vantrel::module::RunWindowEntry);
     if (run == nullptr) {
-        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", module.error().c_str());
+        std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::OneLine(module.error()).c_str());
         return vantrel::Code(vantrel::ExitStatus::NoWindow);
     }
     return run(argc, argv);
@@ -61,12 +63,14 @@ vantrel::ExitStatus RunCommandLine(const std::string& inputText, char* programNa
     UserReporter reporter(module, surroundings, platform.lines);
     if (const std::string unreadable = UnreadableSettings(platform.settings); !unreadable.empty()) {
         reporter.report(unreadable);
-        return ExitStatus::SettingsLocked;
+        if (!platform.settings.lockedStore().empty()) {
+            return ExitStatus::SettingsLocked;
+        }
     }
-    ModuleFileChooser chooser(module, surroundings, reporter, BundledEncoder(state.Encoder));
+    ModuleFileChooser chooser(module, surroundings, reporter, platform.settings, BundledEncoder(state.Encoder));
     CommandLineStarter starter(surroundings, platform);
     WineFallbackStarter processes = platform.encoderStarter(starter);
-    EncoderServices services{platform.files, chooser, platform.settings, processes, reporter};
+    EncoderServices services{platform.files, chooser, chooser, processes, reporter};
     return DoCommandExec(state, inputText, services);
 }
 

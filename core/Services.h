@@ -51,12 +51,16 @@ public:
     // The store's path once a read has given nothing because another program held the store locked past the wait;
     // empty while no read has failed that way.
     virtual std::string lockedStore() const { return {}; }
+    // The store's path once a read has given nothing because what is there, or at its journal's path, is not a store
+    // the program can use (another program's file, a link, a FIFO); empty while no read has failed that way.
+    virtual std::string unusableStore() const { return {}; }
 };
 
 class SettingsWriter {
 public:
     virtual ~SettingsWriter() = default;
-    virtual void writeText(const std::string& name, const std::string& text) = 0;
+    // Gives whether the value was stored.
+    virtual bool writeText(const std::string& name, const std::string& text) = 0;
 };
 
 // One encoder to start: its argument vector, and what a window that shows the encoding calls it.

@@ -15,9 +15,15 @@ void LoadSettings(EncodingState& state, SettingsReader& settings) {
 }
 
 std::string UnreadableSettings(const SettingsReader& settings) {
-    const std::string store = settings.lockedStore();
-    return store.empty() ? std::string()
-                         : "Cannot read the settings: they are locked by another Vantrel (" + store + ").";
+    if (const std::string store = settings.lockedStore(); !store.empty()) {
+        return "Cannot read the settings: they are locked by another Vantrel (" + store + ").";
+    }
+    if (const std::string store = settings.unusableStore(); !store.empty()) {
+        return "Cannot use the settings: " + store +
+               " (or its journal) is not a settings file of Vantrel's, so it is left alone; going on with the "
+               "defaults, and nothing will be remembered.";
+    }
+    return {};
 }
 
 void FillTables(EncodingState& state) {

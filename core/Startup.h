@@ -12,9 +12,10 @@ namespace vantrel {
 void LoadSettings(EncodingState& state, SettingsReader& settings);
 void FillTables(EncodingState& state);
 
-// After LoadSettings: the sentence that tells the user the settings could not be read because another copy holds
-// them locked, or the empty text. Command-line mode then starts nothing, writes nothing and ends with
-// ExitStatus::SettingsLocked; the window goes on with its defaults.
+// After LoadSettings: the sentence that tells the user the settings could not be read, because another copy holds
+// them locked or because the store is not one the program can use, or the empty text. On a lock command-line mode
+// then starts nothing, writes nothing and ends with ExitStatus::SettingsLocked; otherwise, and in the window, the
+// program goes on with its defaults.
 std::string UnreadableSettings(const SettingsReader& settings);
 
 // The program's arguments joined by single spaces.

@@ -1,10 +1,19 @@
 #include "Display.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -12,15 +21,26 @@ namespace vantrel {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long one display may take to answer. A display that is there answers in milliseconds, also over ssh; one that
+// accepts and never answers (a stale X forwarding) must not hold up the program for longer than a user waits.
+constexpr std::chrono::milliseconds AnswerLimit{2000};
+
 std::string Variable(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string{} : std::string(value);
 }
 
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<decltype(left)>(left, 0));
+}
+
 // libxcb is opened only here, when a display must be asked: linked into the program, it and the four libraries it
 // pulls in were loaded on every start, also by the command-line runs that never ask, adding 11% to the
 // instructions of such a run (0.5 million of 4.6).
-bool XServerAnswers(const std::string& display) {
+bool XServerAcceptsUs(const std::string& display) {
     void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         return false;
@@ -28,15 +48,86 @@ bool XServerAnswers(const std::string& display) {
     const auto connect = reinterpret_cast<decltype(&xcb_connect)>(::dlsym(library, "xcb_connect"));
     const auto hasError =
         reinterpret_cast<decltype(&xcb_connection_has_error)>(::dlsym(library, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(::dlsym(library, "xcb_disconnect"));
-    bool answered = false;
-    if (connect != nullptr && hasError != nullptr && disconnect != nullptr) {
-        xcb_connection_t* connection = connect(display.c_str(), nullptr);
-        answered = hasError(connection) == 0;
-        disconnect(connection);
+    if (connect == nullptr || hasError == nullptr) {
+        return false;
     }
-    ::dlclose(library);
-    return answered;
+    return hasError(connect(display.c_str(), nullptr)) == 0;
+}
+
+// libxcb connects, authenticates and reads the server's setup exactly as Qt's xcb platform will, but waits for the
+// reply without a limit. So it runs in a child that is killed at the deadline; the child's answer is one byte.
+bool XServerAnswers(const std::string& display) {
+    int answer[2] = {-1, -1};
+    if (::pipe2(answer, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        const char accepted = XServerAcceptsUs(display) ? 1 : 0;
+        [[maybe_unused]] const ssize_t written = ::write(answer[1], &accepted, 1);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    char accepted = 0;
+    if (child > 0) {
+        const auto deadline = Clock::now() + AnswerLimit;
+        pollfd ready{answer[0], POLLIN, 0};
+        int polled = 0;
+        while ((polled = ::poll(&ready, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
+        }
+        if (polled != 1 || ::read(answer[0], &accepted, 1) != 1) {
+            accepted = 0;
+        }
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(answer[0]);
+    return accepted == 1;
+}
+
+// Connects without waiting past the deadline: a listening socket whose queue is full refuses at once (EAGAIN), and
+// is asked again until the deadline.
+int ConnectBefore(const sockaddr_un& address, Clock::time_point deadline) {
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return -1;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return fd;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EAGAIN || MillisecondsLeft(deadline) == 0) {
+            return -1;
+        }
+        ::poll(nullptr, 0, std::min(50, MillisecondsLeft(deadline)));
+    }
+}
+
+// A Wayland compositor answers every request; accepting the connection alone proves nothing, since the platform
+// plugin's first round trip would then wait forever. So it is sent wl_display.sync, whose callback comes back at
+// once, in the wire format of the protocol: object, size and opcode, then the new callback's id, in host order.
+bool CompositorAnswers(int fd, Clock::time_point deadline) {
+    constexpr std::uint32_t DisplayObject = 1;
+    constexpr std::uint32_t SyncSize = 12;
+    constexpr std::uint32_t SyncOpcode = 0;
+    constexpr std::uint32_t CallbackObject = 2;
+    const std::uint32_t sync[3] = {DisplayObject, SyncSize << 16U | SyncOpcode, CallbackObject};
+    if (::send(fd, sync, sizeof sync, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof sync)) {
+        return false;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    for (;;) {
+        const int polled = ::poll(&ready, 1, MillisecondsLeft(deadline));
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        char reply[8];
+        return polled == 1 && ::recv(fd, reply, sizeof reply, MSG_DONTWAIT) > 0;
+    }
 }
 
 bool WaylandAnswers(const std::string& display) {
@@ -54,29 +145,74 @@ bool WaylandAnswers(const std::string& display) {
     }
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto deadline = Clock::now() + AnswerLimit;
+    const int fd = ConnectBefore(address, deadline);
     if (fd < 0) {
         return false;
     }
-    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool answered = CompositorAnswers(fd, deadline);
     ::close(fd);
     return answered;
 }
 
-// Qt's list: "xcb;wayland", each entry optionally followed by ":options".
+// The folders Qt looks for its platform plugins in: the one QT_QPA_PLATFORM_PLUGIN_PATH names, "platforms" in each
+// of QT_PLUGIN_PATH's, and in Qt's own plugin folder, as it was installed when this program was built.
+std::vector<std::string> PluginFolders() {
+    std::vector<std::string> folders;
+    if (const std::string named = Variable("QT_QPA_PLATFORM_PLUGIN_PATH"); !named.empty()) {
+        folders.push_back(named);
+    }
+    const std::string paths = Variable("QT_PLUGIN_PATH");
+    for (std::size_t start = 0; start < paths.size();) {
+        const std::size_t end = std::min(paths.find(':', start), paths.size());
+        if (end > start) {
+            folders.push_back(paths.substr(start, end - start) + "/platforms");
+        }
+        start = end + 1;
+    }
+    folders.emplace_back(VANTREL_QT_PLUGIN_DIR "/platforms");
+    return folders;
+}
+
+// Each platform plugin's file is named after its key, except the one Wayland plugin that has none of its own.
+bool PluginInstalled(const std::string& platform) {
+    const std::string file = platform == "wayland" ? "libqwayland-generic.so" : "libq" + platform + ".so";
+    const std::vector<std::string> folders = PluginFolders();
+    return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+        struct stat info {};
+        return ::stat((folder + "/" + file).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    });
+}
+
+// The platforms in the order Qt tries them: QT_QPA_PLATFORM (or "xcb;wayland", which the window module sets when it
+// is unset or empty) is a list separated by ';'; each entry is a name, compared in lower case, and options after
+// ':'. Empty entries and empty parts are skipped, as Qt skips them.
 std::vector<std::string> Platforms() {
     std::string list = Variable("QT_QPA_PLATFORM");
     if (list.empty()) {
         list = "xcb;wayland";
     }
     std::vector<std::string> platforms;
-    for (std::size_t start = 0; start <= list.size();) {
+    for (std::size_t start = 0; start < list.size();) {
         const std::size_t end = std::min(list.find(';', start), list.size());
         const std::string entry = list.substr(start, end - start);
-        platforms.push_back(entry.substr(0, entry.find(':')));
         start = end + 1;
+        const std::size_t nameStart = entry.find_first_not_of(':');
+        if (nameStart == std::string::npos) {
+            continue;
+        }
+        std::string name = entry.substr(nameStart, entry.find(':', nameStart) - nameStart);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        platforms.push_back(std::move(name));
     }
     return platforms;
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& entry) {
+    if (std::find(list.begin(), list.end(), entry) == list.end()) {
+        list.push_back(entry);
+    }
 }
 
 } // namespace
@@ -85,18 +221,21 @@ DisplayAnswer ProbeDisplay() {
     DisplayAnswer answer;
     for (const std::string& platform : Platforms()) {
         const bool x = platform == "xcb";
-        const bool wayland = platform.rfind("wayland", 0) == 0;
+        const bool wayland = platform.starts_with("wayland");
+        const char* variable = x ? "DISPLAY" : "WAYLAND_DISPLAY";
+        const std::string display = x || wayland ? Variable(variable) : std::string();
+        // A display that is not named is the plainer reason, and the same on every machine.
+        if ((x || wayland) && display.empty()) {
+            AddOnce(answer.unset, variable);
+            continue;
+        }
+        if (!PluginInstalled(platform)) {
+            AddOnce(answer.noPlugin, platform);
+            continue;
+        }
         if (!x && !wayland) {
             answer.state = DisplayAnswer::State::Reachable;
             return answer;
-        }
-        const char* variable = x ? "DISPLAY" : "WAYLAND_DISPLAY";
-        const std::string display = Variable(variable);
-        if (display.empty()) {
-            if (std::find(answer.unset.begin(), answer.unset.end(), variable) == answer.unset.end()) {
-                answer.unset.emplace_back(variable);
-            }
-            continue;
         }
         if (std::find(answer.silent.begin(), answer.silent.end(), display) != answer.silent.end()) {
             continue;
@@ -112,13 +251,25 @@ DisplayAnswer ProbeDisplay() {
 }
 
 std::string WhyNoWindow(const DisplayAnswer& answer) {
-    if (answer.silent.empty()) {
-        return answer.unset.size() == 1 ? "there is no display (" + answer.unset[0] + " is not set)"
-                                        : "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if (!answer.silent.empty()) {
+        return answer.silent.size() == 1
+                   ? "the display " + answer.silent[0] + " did not answer"
+                   : "the displays " + answer.silent[0] + " and " + answer.silent[1] + " did not answer";
     }
-    return answer.silent.size() == 1
-               ? "the display " + answer.silent[0] + " did not answer"
-               : "the displays " + answer.silent[0] + " and " + answer.silent[1] + " did not answer";
+    std::vector<std::string> reasons;
+    if (answer.unset.size() == 1) {
+        reasons.push_back(answer.unset[0] + " is not set");
+    } else if (!answer.unset.empty()) {
+        reasons.emplace_back("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    for (const std::string& platform : answer.noPlugin) {
+        reasons.push_back("Qt has no " + platform + " platform plugin here");
+    }
+    std::string why = "there is no display";
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        why += (i == 0 ? " (" : ", and ") + reasons[i];
+    }
+    return reasons.empty() ? why : why + ")";
 }
 
 } // namespace vantrel

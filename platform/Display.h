@@ -14,13 +14,15 @@ struct DisplayAnswer {
         Reachable, // one answered, or the platform Qt was told to use needs none
     };
     State state = State::Absent;
-    std::vector<std::string> silent; // the displays that did not answer, as the user named them: ":99", "wayland-1"
-    std::vector<std::string> unset;  // the variables that would have named one: "DISPLAY", "WAYLAND_DISPLAY"
+    std::vector<std::string> silent;   // the displays that did not answer, as the user named them: ":99", "wayland-1"
+    std::vector<std::string> unset;    // the variables that would have named one: "DISPLAY", "WAYLAND_DISPLAY"
+    std::vector<std::string> noPlugin; // the platforms asked for that Qt has no plugin for here: "wayland"
 };
 
-// Tries the platforms Qt will try, in its order (QT_QPA_PLATFORM, or xcb then Wayland as the window module sets
-// it): xcb connects to $DISPLAY, Wayland to the socket $WAYLAND_DISPLAY names. A platform that needs no display
-// server (offscreen, vnc) counts as reachable.
+// Tries the platforms Qt will try, in its order (QT_QPA_PLATFORM read as Qt reads it, or xcb then Wayland as the
+// window module sets it), each only when Qt's plugin for it is installed: xcb connects to $DISPLAY, Wayland to the
+// socket $WAYLAND_DISPLAY names, and each must answer within about two seconds. A platform that needs no display
+// server (offscreen, vnc) counts as reachable. Never waits longer than that for any one display.
 DisplayAnswer ProbeDisplay();
 
 // Why no window can be shown, for a sentence: "there is no display (...)", "the display :99 did not answer".

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -39,6 +38,24 @@ std::string DefaultSearchPath() {
 bool IsExecutableFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Up to `size` bytes from `offset` on; fewer where the file ends.
+std::string ReadAt(int fd, off_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 void ReadAvailable(int fd, std::string& output, bool& atEnd, int timeoutMs) {
@@ -184,17 +201,22 @@ std::optional<std::vector<std::string>> PosixWineTools::windowsPaths(const std::
 }
 
 WindowsProgram PosixWineTools::inspect(const std::string& path) const {
-    std::ifstream file(path, std::ios::binary);
-    std::string dosHeader(DosHeaderSize, '\0');
-    file.read(dosHeader.data(), static_cast<std::streamsize>(dosHeader.size()));
-    dosHeader.resize(static_cast<std::size_t>(file.gcount()));
-    std::string peHeader(6, '\0');
-    if (const std::optional<std::uint32_t> offset = PeHeaderOffset(dosHeader)) {
-        file.clear();
-        file.seekg(*offset);
-        file.read(peHeader.data(), static_cast<std::streamsize>(peHeader.size()));
-        peHeader.resize(file ? peHeader.size() : static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    // Opened without waiting and read only when it is a regular file: a FIFO or a device at the encoder's path would
+    // block the open or the read for as long as nobody writes to it.
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        return WindowsProgram::None;
     }
+    struct stat info {};
+    std::string dosHeader;
+    std::string peHeader;
+    if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
+        dosHeader = ReadAt(file, 0, DosHeaderSize);
+        if (const std::optional<std::uint32_t> offset = PeHeaderOffset(dosHeader)) {
+            peHeader = ReadAt(file, *offset, 6);
+        }
+    }
+    ::close(file);
     return ClassifyWindowsProgram(dosHeader, peHeader);
 }
 

@@ -34,8 +34,12 @@ std::string RegistrySettings::lockedStore() const {
     return store_.lockedOut() ? store_.path() : std::string();
 }
 
-void RegistrySettings::writeText(const std::string& name, const std::string& text) {
-    WriteRegValue(store_, HKeyLocalMachine, SettingsKey, name, text, RegSz);
+std::string RegistrySettings::unusableStore() const {
+    return store_.unusable() ? store_.path() : std::string();
+}
+
+bool RegistrySettings::writeText(const std::string& name, const std::string& text) {
+    return WriteRegValue(store_, HKeyLocalMachine, SettingsKey, name, text, RegSz);
 }
 
 } // namespace vantrel

@@ -20,7 +20,8 @@ public:
 
     std::optional<std::string> read(const std::string& name) override;
     std::string lockedStore() const override;
-    void writeText(const std::string& name, const std::string& text) override;
+    std::string unusableStore() const override;
+    bool writeText(const std::string& name, const std::string& text) override;
 
 private:
     RegistryStore& store_;

@@ -88,21 +88,23 @@ RegValue ReadNumber(RegistryStore& store, HKey key, const std::string& name) {
 
 } // namespace
 
-void WriteRegValue(RegistryStore& store, std::uint32_t root, const std::string& subkey, const std::string& name,
+bool WriteRegValue(RegistryStore& store, std::uint32_t root, const std::string& subkey, const std::string& name,
                    const RegData& value, std::uint32_t type) {
     try {
         HKey key = 0;
         store.createKey(root, subkey, KeyAccess, key);
         store.closeKey(key);
         if (store.openKey(root, subkey, KeyAccess, key) != ErrorSuccess) {
-            return;
+            return false;
         }
-        if (const auto bytes = StoredBytes(value, type)) {
-            store.setValue(key, name, type, bytes->data(), static_cast<std::uint32_t>(bytes->size()));
-        }
+        const auto bytes = StoredBytes(value, type);
+        const bool stored = bytes && store.setValue(key, name, type, bytes->data(),
+                                                    static_cast<std::uint32_t>(bytes->size())) == ErrorSuccess;
         store.closeKey(key);
+        return stored;
     } catch (...) {
-        // A value that cannot be written is lost in silence; nothing may reach the caller.
+        // A value that cannot be written is lost; nothing may reach the caller but the answer.
+        return false;
     }
 }
 

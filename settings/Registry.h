@@ -19,7 +19,8 @@ using RegValue = std::variant<std::monostate, std::string, std::int32_t>;
 // What a caller hands to a write: taken as text for type 1 and as an integer for type 4.
 using RegData = std::variant<std::string, std::int32_t>;
 
-void WriteRegValue(RegistryStore& store, std::uint32_t root, const std::string& subkey, const std::string& name,
+// Gives whether the value was stored; a failure is otherwise silent, and nothing is thrown.
+bool WriteRegValue(RegistryStore& store, std::uint32_t root, const std::string& subkey, const std::string& name,
                    const RegData& value, std::uint32_t type);
 RegValue ReadRegValue(RegistryStore& store, std::uint32_t root, const std::string& subkey, const std::string& name);
 

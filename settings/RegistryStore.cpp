@@ -148,6 +148,13 @@ RegStatus CreateLevels(sqlite::Connection& connection, const std::vector<std::st
     return ToStatus(transaction.commit());
 }
 
+// Anything at the store's path or its journal's that is not a regular file (a FIFO, a device, a folder, a link) is not
+// ours and is left alone: SQLite would wait forever opening or reading a FIFO, or delete it as a stale journal.
+bool SomethingElseThere(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 // The store's file and its folder, held open from the write that creates them until the store is known to be ours,
 // so that their modes are tightened without following a link at either.
 class StoreFile {
@@ -175,7 +182,8 @@ public:
         }
         // A folder that is itself a link is used, but its mode is left to whoever made it.
         folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        file_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Without O_NONBLOCK a FIFO that appeared since the check would block the open until someone writes to it.
+        file_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (file_ < 0) {
             return errno == ELOOP ? ErrorBadDb : ErrorAccessDenied;
         }
@@ -232,10 +240,13 @@ RegStatus RegistryStore::openHandle(std::uint32_t root, const std::string& subke
     if (!paths) {
         return ErrorBadPathname;
     }
+    if (SomethingElseThere(path_) || SomethingElseThere(path_ + "-journal")) {
+        return noted(ErrorBadDb);
+    }
     StoreFile file;
     if (create) {
         if (const RegStatus status = file.create(path_); status != ErrorSuccess) {
-            return status;
+            return noted(status);
         }
     }
     sqlite::Connection connection;
@@ -320,6 +331,7 @@ RegStatus RegistryStore::queryValue(HKey key, const std::string& name, std::uint
 
 RegStatus RegistryStore::noted(RegStatus status) {
     lockedOut_ = lockedOut_ || status == ErrorLockViolation;
+    unusable_ = unusable_ || status == ErrorBadDb;
     return status;
 }
 

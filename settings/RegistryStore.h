@@ -41,8 +41,9 @@ inline constexpr std::uint32_t KeyAccess = 0x3F;
 //
 // Only createKey creates the file (mode 0600) and its missing folders (mode 0700), and tightens an existing store
 // and its folder to those modes; every other operation leaves the file system as it is, so looking for a key that is
-// not there creates nothing. A file there that is not a store of ours, and a symbolic link there whatever it names,
-// is never read or written: every operation on it fails. Links among the folders above the file are followed. Each
+// not there creates nothing. A file there that is not a store of ours, a symbolic link there whatever it names, and
+// anything but a regular file there or at the journal's path (the path with "-journal" added), is never read or
+// written: every operation on it fails at once. Links among the folders above the file are followed. Each
 // handle owns its own connection, released by closeKey. One thread only.
 class RegistryStore {
 public:
@@ -55,6 +56,9 @@ public:
     // Whether an operation has failed because another program held the store locked past the wait
     // (ErrorLockViolation), since this object was made.
     bool lockedOut() const { return lockedOut_; }
+    // Whether an operation has failed because what lies at the path, or at its journal's, is not a store of ours
+    // (ErrorBadDb), since this object was made.
+    bool unusable() const { return unusable_; }
 
     // Opens the key, creating each missing level first; key is 0 when this fails.
     RegStatus createKey(std::uint32_t root, const std::string& subkey, std::uint32_t access, HKey& key);
@@ -83,6 +87,7 @@ private:
     std::unordered_map<HKey, std::unique_ptr<OpenKey>> handles_;
     HKey nextHandle_ = 1;
     bool lockedOut_ = false;
+    bool unusable_ = false;
 };
 
 } // namespace vantrel

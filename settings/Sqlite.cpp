@@ -15,11 +15,13 @@ namespace {
 constexpr int BusyTimeoutMs = 5000;
 
 int OpenWithoutFollowing(const char* path, int flags, int mode) {
-    return ::open(path, flags | O_NOFOLLOW, static_cast<mode_t>(mode));
+    return ::open(path, flags | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode));
 }
 
 // SQLITE_OPEN_NOFOLLOW refuses a link by looking before it opens; the unix VFS's own open then follows one that
-// appeared in between. Every file SQLite opens here (the database, its journal) is opened with O_NOFOLLOW as well.
+// appeared in between. Every file SQLite opens here (the database, its journal) is opened with O_NOFOLLOW as well,
+// and with O_NONBLOCK, which changes nothing for a regular file but keeps a FIFO that appeared since the store
+// looked from blocking the open and every read.
 void OpenNothingThroughALink() {
     static const bool installed = [] {
         sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);

@@ -78,6 +78,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"EmptyArgument", {"vantrel", ""}, ""}),
     test::RowName{});
 
+// Why the settings could not be read, when they could not: a lock outranks a store that cannot be used, since it is
+// what ends command-line mode.
+struct UnreadableCase {
+    const char* name;
+    std::string locked;
+    std::string unusable;
+    std::string sentence;
+};
+
+class UnreadableSettingsOf : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableSettingsOf, SaysWhyInOneSentence) {
+    FakeSettings settings;
+    settings.locked = GetParam().locked;
+    settings.unusable = GetParam().unusable;
+    EXPECT_EQ(UnreadableSettings(settings), GetParam().sentence);
+}
+
+const std::string Store = "/h/.config/vantrel/registry.sqlite3";
+const std::string Locked = "Cannot read the settings: they are locked by another Vantrel (" + Store + ").";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, UnreadableSettingsOf,
+    testing::Values(UnreadableCase{"Readable", "", "", ""}, UnreadableCase{"Locked", Store, "", Locked},
+                    UnreadableCase{"Unusable", "", Store,
+                                   "Cannot use the settings: " + Store +
+                                       " (or its journal) is not a settings file of Vantrel's, so it is left alone; "
+                                       "going on with the defaults, and nothing will be remembered."},
+                    UnreadableCase{"LockedAndUnusable", Store, Store, Locked}),
+    test::RowName{});
+
 TEST(TerminateApp, SavesTheChosenEncoder) {
     FakeSettings settings;
     EncodingState state;

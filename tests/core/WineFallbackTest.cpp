@@ -271,6 +271,14 @@ TEST(WindowsProgramCheck, FolderIsNoProgram) {
     EXPECT_EQ(PosixWineTools().inspect(dir.path()), WindowsProgram::None);
 }
 
+// Nobody writes to it: opening or reading it the ordinary way would wait forever.
+TEST(WindowsProgramCheck, FifoIsNoProgramAndNotWaitedOn) {
+    TempDir dir;
+    const std::string fifo = dir.path("L3ENC.EXE");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0755), 0);
+    EXPECT_EQ(PosixWineTools().inspect(fifo), WindowsProgram::None);
+}
+
 // Each test gets a PATH of its own folders only.
 class PathTools : public testing::Test {
 protected:

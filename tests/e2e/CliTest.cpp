@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <TempDir.h>
+
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <cstddef>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -151,43 +159,274 @@ TEST_F(CommandLineMode, ProgramWithoutTheWindowModule) {
     EXPECT_EQ(std::count(window.errors.begin(), window.errors.end(), '\n'), 1);
 }
 
-// The main window needs a display that answers; Qt would abort the program, with a core dump, on one that does not.
-struct WindowCase {
+// Listening sockets that take every connection and never answer, as a stale ssh X forwarding does: an X display on
+// an abstract UNIX socket (where libxcb looks first for ":N") and on TCP, and a Wayland socket.
+class SilentDisplays {
+public:
+    SilentDisplays() {
+        for (int number = 7392; number < 7492 && tcp_ < 0; ++number) {
+            close(x_);
+            x_ = Listen(AF_UNIX, "/tmp/.X11-unix/X" + std::to_string(number), true);
+            tcp_ = x_ < 0 ? -1 : ListenTcp(6000 + number);
+            display_ = number;
+        }
+        wayland_ = Listen(AF_UNIX, folder_.path("wayland-silent"), false);
+        std::filesystem::create_directories(plugins() + "/platforms");
+        test::WriteFile(plugins() + "/platforms/libqwayland-generic.so", "");
+    }
+    ~SilentDisplays() {
+        for (const int fd : {x_, tcp_, wayland_}) {
+            close(fd);
+        }
+    }
+    SilentDisplays(const SilentDisplays&) = delete;
+    SilentDisplays& operator=(const SilentDisplays&) = delete;
+
+    // The environment of a row, "@X" standing for the silent display's number, "@" for this folder.
+    std::vector<std::string> environment(std::vector<std::string> entries) const {
+        for (std::string& entry : entries) {
+            for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@X", std::to_string(display_)},
+                                              std::pair<std::string, std::string>{"@", folder_.path()}}) {
+                for (std::size_t at = entry.find(mark); at != std::string::npos; at = entry.find(mark)) {
+                    entry.replace(at, mark.size(), value);
+                }
+            }
+        }
+        return entries;
+    }
+    std::string text(const std::string& pattern) const { return environment({pattern}).front(); }
+    bool ready() const { return x_ >= 0 && tcp_ >= 0 && wayland_ >= 0; }
+
+private:
+    // A folder where Qt's Wayland plugin seems to be installed (QT_PLUGIN_PATH), so that the socket is asked.
+    std::string plugins() const { return folder_.path("plugins"); }
+
+    static void close(int fd) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    static int Listen(int family, const std::string& path, bool abstract) {
+        sockaddr_un address{};
+        address.sun_family = static_cast<sa_family_t>(family);
+        path.copy(address.sun_path + (abstract ? 1 : 0), path.size());
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(fd, 16) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static int ListenTcp(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    test::TempDir folder_;
+    int display_ = 0;
+    int x_ = -1;
+    int tcp_ = -1;
+    int wayland_ = -1;
+};
+
+// A display that cannot be used, as the user's environment names it. Qt would abort the program, with a core dump,
+// on one that does not answer, or wait forever on one that never answers; the program says why in one line instead,
+// within the probe's bound, and command-line mode goes on as on a server.
+struct DisplayCase {
     const char* name;
     std::vector<std::string> environment;
     std::string why;
+    bool said;           // command-line mode says it too: a display was named, or a platform asked for
+    bool withoutWayland; // only where Qt has no Wayland plugin installed
 };
 
-class WindowWithoutADisplay : public CommandLineMode, public testing::WithParamInterface<WindowCase> {};
+class UnusableDisplay : public CommandLineMode, public testing::WithParamInterface<DisplayCase> {
+protected:
+    SilentDisplays displays;
+};
 
-TEST_P(WindowWithoutADisplay, SaysSoInOneLineInsteadOfAborting) {
-    const test::Finished window =
-        test::ProgramRun({test::ProgramPath()}, home.environment(GetParam().environment), home.root()).wait();
+TEST_P(UnusableDisplay, IsSaidInOneLineWithoutAbortingOrHanging) {
+    const DisplayCase& row = GetParam();
+    if (row.withoutWayland && std::filesystem::exists(VANTREL_QT_PLUGIN_DIR "/platforms/libqwayland-generic.so")) {
+        GTEST_SKIP() << "Qt's Wayland plugin is installed here";
+    }
+    ASSERT_TRUE(displays.ready());
+    home.store("L3EncPath", Encoder);
+    const std::vector<std::string> environment = home.environment(displays.environment(row.environment));
+    const std::string why = displays.text(row.why);
+    // Far past the probe's bound: the runs must end, and the line must be said, rather than wait for a display.
+    constexpr std::chrono::seconds Ends{20};
+
+    const test::Finished window = test::ProgramRun({test::ProgramPath()}, environment, home.root()).wait(Ends);
+    const test::Finished encoding =
+        test::ProgramRun({test::ProgramPath(), inputInWork("SONG.WAV")}, environment, home.root()).wait(Ends);
 
     ASSERT_TRUE(window.ended);
     EXPECT_EQ(window.status, Code(ExitStatus::NoWindow));
-    EXPECT_EQ(window.errors, "vantrel: cannot open the main window: " + GetParam().why + "\n");
+    EXPECT_EQ(window.errors, "vantrel: cannot open the main window: " + why + "\n");
+    ASSERT_TRUE(encoding.ended);
+    EXPECT_EQ(encoding.status, 0) << encoding.errors;
+    std::string line = why;
+    line.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(line.front())));
+    EXPECT_EQ(encoding.errors, row.said ? "vantrel: " + line + ": going on without a display.\n" : "");
+    EXPECT_EQ(test::WaitForRecords(home.records(), 1).size(), 1U);
 }
 
 // Display numbers far above any a test server takes; the Wayland socket is looked for in an empty folder.
+const std::string WaylandPlugin = "QT_PLUGIN_PATH=@/plugins";
+
 INSTANTIATE_TEST_SUITE_P(
-    Displays, WindowWithoutADisplay,
-    testing::Values(WindowCase{"None", {}, "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
-                    WindowCase{"OnlyXAsked", {"QT_QPA_PLATFORM=xcb"}, "there is no display (DISPLAY is not set)"},
-                    WindowCase{"SilentX", {"DISPLAY=:7391"}, "the display :7391 did not answer"},
-                    WindowCase{
-                        "SilentXOverTcp", {"DISPLAY=127.0.0.1:7391"}, "the display 127.0.0.1:7391 did not answer"},
-                    WindowCase{"SilentWayland",
-                               {"WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=/nonexistent"},
-                               "the display wayland-gone did not answer"},
-                    WindowCase{"SilentXAndWayland",
-                               {"DISPLAY=:7391", "WAYLAND_DISPLAY=/nonexistent/wayland-0"},
-                               "the displays :7391 and /nonexistent/wayland-0 did not answer"}),
+    Displays, UnusableDisplay,
+    testing::Values(
+        DisplayCase{"None", {}, "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", false, false},
+        DisplayCase{"OnlyXAsked", {"QT_QPA_PLATFORM=xcb"}, "there is no display (DISPLAY is not set)", false, false},
+        DisplayCase{"NoXServer", {"DISPLAY=:7391"}, "the display :7391 did not answer", true, false},
+        DisplayCase{
+            "NoXServerOverTcp", {"DISPLAY=127.0.0.1:7391"}, "the display 127.0.0.1:7391 did not answer", true, false},
+        DisplayCase{"NoCompositor",
+                    {"WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=/nonexistent", WaylandPlugin},
+                    "the display wayland-gone did not answer",
+                    true,
+                    false},
+        DisplayCase{"NoXServerNorCompositor",
+                    {"DISPLAY=:7391", "WAYLAND_DISPLAY=/nonexistent/wayland-0", WaylandPlugin},
+                    "the displays :7391 and /nonexistent/wayland-0 did not answer",
+                    true,
+                    false},
+        DisplayCase{"SilentX", {"DISPLAY=:@X"}, "the display :@X did not answer", true, false},
+        DisplayCase{"SilentXOverTcp", {"DISPLAY=127.0.0.1:@X"}, "the display 127.0.0.1:@X did not answer", true, false},
+        DisplayCase{"SilentWayland",
+                    {"WAYLAND_DISPLAY=@/wayland-silent", WaylandPlugin},
+                    "the display @/wayland-silent did not answer",
+                    true,
+                    false},
+        DisplayCase{"WaylandWithoutItsPlugin",
+                    {"WAYLAND_DISPLAY=@/wayland-silent"},
+                    "there is no display (DISPLAY is not set, and Qt has no wayland platform plugin here)",
+                    true,
+                    true},
+        DisplayCase{"PlatformInCapitals",
+                    {"QT_QPA_PLATFORM=XCB", "DISPLAY=:@X"},
+                    "the display :@X did not answer",
+                    true,
+                    false},
+        DisplayCase{"PlatformListWithOptions",
+                    {"QT_QPA_PLATFORM=;Wayland:option=1;xcb:a:b", "DISPLAY=127.0.0.1:@X",
+                     "WAYLAND_DISPLAY=@/wayland-silent", WaylandPlugin},
+                    "the displays @/wayland-silent and 127.0.0.1:@X did not answer",
+                    true,
+                    false},
+        DisplayCase{"PlatformWithoutAPlugin",
+                    {"QT_QPA_PLATFORM=nosuchplatform"},
+                    "there is no display (Qt has no nosuchplatform platform plugin here)",
+                    true,
+                    false}),
     test::RowName{});
+
+// Whoever may write the window module, or a folder above it, may run code of theirs in the program; a module whose
+// version entry is not code would be called into and crash it. Either is refused, named in the one line.
+struct ModuleCase {
+    const char* name;
+    const char* module; // the stand-in copied beside the program as vantrel-gui.so
+    unsigned folderMode;
+    unsigned moduleMode;
+    int status;
+    std::string errors; // {folder} stands for the program's folder
+};
+
+class ModuleLoader : public CommandLineMode, public testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(ModuleLoader, LoadsOnlyAModuleNobodyElseMayChange) {
+    const ModuleCase& row = GetParam();
+    const std::string folder = inWork("bin");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(test::ProgramPath(), folder + "/vantrel");
+    std::filesystem::copy_file(row.module, folder + "/vantrel-gui.so");
+    ASSERT_EQ(::chmod((folder + "/vantrel-gui.so").c_str(), row.moduleMode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
+
+    const test::Finished window =
+        test::ProgramRun({folder + "/vantrel"}, home.environment({"QT_QPA_PLATFORM=offscreen"}), home.root()).wait();
+
+    ASSERT_TRUE(window.ended);
+    EXPECT_EQ(window.status, row.status);
+    std::string errors = row.errors;
+    for (std::size_t at = errors.find("{folder}"); at != std::string::npos; at = errors.find("{folder}")) {
+        errors.replace(at, 8, folder);
+    }
+    EXPECT_EQ(window.errors, errors);
+}
+
+const std::string Refusing =
+    "vantrel: cannot open the main window: refusing the window module {folder}/vantrel-gui.so: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleLoader,
+    testing::Values(ModuleCase{"OwnFolderIsTrusted", VANTREL_STAND_IN_MODULE, 0755, 0755, 42, ""},
+                    ModuleCase{"StickyFolderIsTrusted", VANTREL_STAND_IN_MODULE, 01777, 0755, 42, ""},
+                    ModuleCase{"FolderOthersMayWrite", VANTREL_STAND_IN_MODULE, 0777, 0755, 1,
+                               Refusing + "the folder {folder} can be written by others (mode 0777)\n"},
+                    ModuleCase{"FolderItsGroupMayWrite", VANTREL_STAND_IN_MODULE, 0775, 0755, 1,
+                               Refusing + "the folder {folder} can be written by others (mode 0775)\n"},
+                    ModuleCase{"ModuleOthersMayWrite", VANTREL_STAND_IN_MODULE, 0755, 0666, 1,
+                               Refusing + "{folder}/vantrel-gui.so can be written by others (mode 0666)\n"},
+                    ModuleCase{"VersionEntryIsData", VANTREL_STAND_IN_MODULE_DATA, 0755, 0755, 1,
+                               Refusing + "its vantrel_module_version is not a function\n"}),
+    test::RowName{});
+
+// A FIFO nobody writes to at the store's path, or at its journal's beside a store that names an encoder: the program
+// neither waits on it nor touches it, says so in one line and goes on as on a first start, here without a display:
+// the bundled encoder is used, and the line about it does not claim it was remembered.
+class FifoInTheSettings : public CommandLineMode, public testing::WithParamInterface<bool> {};
+
+TEST_P(FifoInTheSettings, IsLeftAloneAndSaid) {
+    const bool atJournal = GetParam();
+    const std::string store = home.root() + "/config/vantrel/registry.sqlite3";
+    if (atJournal) {
+        home.store("L3EncPath", Encoder);
+    } else {
+        std::filesystem::create_directories(home.root() + "/config/vantrel");
+    }
+    const std::string fifo = store + (atJournal ? "-journal" : "");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program = inWork("vantrel");
+    std::filesystem::copy_file(test::ProgramPath(), program);
+    std::filesystem::create_symlink(Encoder, inWork("vantrel-l3enc"));
+
+    const test::Finished run = test::ProgramRun({program, inputInWork("SONG.WAV")}, home.environment(), home.root())
+                                   .wait(std::chrono::seconds(20));
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "vantrel: Cannot use the settings: " + store +
+                              " (or its journal) is not a settings file of Vantrel's, so it is left alone; going on "
+                              "with the defaults, and nothing will be remembered.\n"
+                              "vantrel: Cannot ask \"Where is L3ENC.EXE?\": there is no display to show the dialog "
+                              "on. Using the bundled encoder " +
+                              inWork("vantrel-l3enc") + "; it cannot be remembered.\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    const auto records = test::WaitForRecords(home.records(), 1);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].argv.front(), inWork("vantrel-l3enc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FifoInTheSettings, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& row) { return row.param ? "Journal" : "Store"; });
 
 struct RefusalCase {
     const char* name;
-    std::string content;
+    std::string content; // the file's bytes; none: a FIFO that nobody writes to
     unsigned mode;
     int status;
     std::string line; // what stderr holds; %s stands for the encoder's path
@@ -197,7 +436,11 @@ class RefusedStart : public CommandLineMode, public testing::WithParamInterface<
 
 TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     const std::string program = inWork("l3enc");
-    test::WriteFile(program, GetParam().content, GetParam().mode);
+    if (GetParam().content.empty()) {
+        ASSERT_EQ(::mkfifo(program.c_str(), GetParam().mode), 0);
+    } else {
+        test::WriteFile(program, GetParam().content, GetParam().mode);
+    }
     home.store("L3EncPath", program);
 
     const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home);
@@ -213,13 +456,29 @@ TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encoders, RefusedStart,
-    testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, Code(ExitStatus::LaunchRefused),
-                                "vantrel: Cannot start the encoder %s: Permission denied\n"},
-                    RefusalCase{"NotAProgram", "just text\n", 0755, Code(ExitStatus::LaunchRefused),
-                                "vantrel: Cannot start the encoder %s: Exec format error\n"}),
-    test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Encoders, RefusedStart,
+                         testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, Code(ExitStatus::LaunchRefused),
+                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"},
+                                         RefusalCase{"NotAProgram", "just text\n", 0755, Code(ExitStatus::LaunchRefused),
+                                                     "vantrel: Cannot start the encoder %s: Exec format error\n"},
+                                         RefusalCase{"Fifo", "", 0755, Code(ExitStatus::LaunchRefused),
+                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"}),
+                         test::RowName{});
+
+// A stored path may hold anything a file name can: in the one line that names it, a newline or an escape sequence
+// is shown escaped instead of breaking the line or driving the terminal; other UTF-8 is shown as it is.
+TEST_F(CommandLineMode, ControlCharactersInAPathAreEscapedInItsLine) {
+    const std::string program = inWork("l3\nenc\x1b]0;owned\x07\xc3\xa9.exe");
+    test::WriteFile(program, "#!/bin/sh\n", 0644);
+    home.store("L3EncPath", program);
+
+    const test::Finished run = RunProgram({inputInWork("SONG.WAV")}, home);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "vantrel: Cannot start the encoder " + inWork("l3\\nenc\\e]0;owned\\x07\xc3\xa9.exe") +
+                              ": Permission denied\n");
+}
 
 // Only "--help" or "--version" alone are options; any other argument text names the input, "--" first set aside.
 struct ArgumentCase {

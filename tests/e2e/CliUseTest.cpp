@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -70,6 +74,20 @@ std::string SilentXDisplay() {
             return ":" + std::to_string(number);
         }
     }
+}
+
+// A listening UNIX socket whose accept() never waits, in place of any socket an earlier row left there.
+int ListenAt(const std::string& path) {
+    ::unlink(path.c_str());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::string Replaced(std::string text, const std::map<std::string, std::string>& values) {
@@ -179,12 +197,25 @@ TEST_P(CommandLineUse, TellsTheUserWhereTheyAreAndStoresWhatWasLocated) {
         extra.push_back("DISPLAY=" + silentX);
         break;
     case Display::SilentWayland:
-        extra.push_back("WAYLAND_DISPLAY=wayland-gone");
+        // Asked only where Qt could use it: with its Wayland plugin, which a folder of Qt's plugin path seems to hold.
+        fs::create_directories(home.root() + "/plugins/platforms");
+        test::WriteFile(home.root() + "/plugins/platforms/libqwayland-generic.so", "");
+        extra.insert(extra.end(), {"WAYLAND_DISPLAY=wayland-gone", "QT_PLUGIN_PATH=" + home.root() + "/plugins"});
         break;
     case Display::Absent:
         break;
     }
-    const std::vector<std::string> environment = home.environment(extra);
+    std::vector<std::string> environment = home.environment(extra);
+    // No session bus is named, though one listens where libdbus would look for it: neither the dialog nor a message
+    // box may connect to it, nor start a bus of its own (which would write ~/.dbus and outlive the program).
+    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+    const auto runtimeEntry = std::find_if(environment.begin(), environment.end(), [](const std::string& entry) {
+        return entry.starts_with("XDG_RUNTIME_DIR=");
+    });
+    ASSERT_NE(runtimeEntry, environment.end());
+    const std::string busPath = runtimeEntry->substr(runtimeEntry->find('=') + 1) + "/bus";
+    const int bus = ListenAt(busPath);
+    ASSERT_GE(bus, 0);
 
     const std::string refused = home.work() + "/l3enc";
     const std::string bundled = bin() + "/vantrel-l3enc";
@@ -235,6 +266,10 @@ TEST_P(CommandLineUse, TellsTheUserWhereTheyAreAndStoresWhatWasLocated) {
     }
     EXPECT_EQ(finished.errors, lines);
     EXPECT_EQ(windows, expected.windows);
+    EXPECT_LT(::accept(bus, nullptr, nullptr), 0) << "a session bus that none named was connected to";
+    ::close(bus);
+    ::unlink(busPath.c_str());
+    EXPECT_FALSE(fs::exists(home.root() + "/.dbus"));
 
     const std::string located = Replaced(expected.located, values);
     EXPECT_EQ(home.stored("L3EncPath"), located.empty() ? RegValue{} : RegValue{located + '\0'});

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vantrel {
 namespace {
 
@@ -45,7 +47,7 @@ TEST(RegistrySettings, WrittenValuesComeBackAtTheNextStart) {
         RegistryStore store(database);
         RegistrySettings settings(store);
         EXPECT_EQ(settings.read("L3EncPath"), std::nullopt) << "nothing stored yet";
-        settings.writeText("L3EncPath", "/opt/my enc/l3enc");
+        EXPECT_TRUE(settings.writeText("L3EncPath", "/opt/my enc/l3enc"));
         EncodingState state;
         state.Encoder = EncoderKind::TOMPG;
         TerminateApp(state, settings);
@@ -60,6 +62,23 @@ TEST(RegistrySettings, WrittenValuesComeBackAtTheNextStart) {
     EXPECT_EQ(state.L3EncPath, "/opt/my enc/l3enc");
     EXPECT_EQ(state.TOMPGPath, "");
     EXPECT_EQ(state.Encoder, EncoderKind::TOMPG);
+}
+
+// A store that cannot be used is told apart from a lock, and no write to it claims to have stored anything.
+TEST(RegistrySettings, UnusableStoreIsToldAndNothingClaimsToBeStored) {
+    test::TempDir dir;
+    const std::string database = dir.path() + "/vantrel/registry.sqlite3";
+    std::filesystem::create_directories(dir.path() + "/vantrel");
+    test::WriteFile(database, "L3EncPath=/e/L3\n");
+    RegistryStore store(database);
+    RegistrySettings settings(store);
+    EncodingState state;
+
+    LoadSettings(state, settings);
+
+    EXPECT_EQ(settings.unusableStore(), database);
+    EXPECT_EQ(settings.lockedStore(), "");
+    EXPECT_FALSE(settings.writeText("L3EncPath", "/opt/my enc/l3enc"));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST(Store, FirstWriteCreatesPrivateFoldersAndFileAndLeavesNoJournal) {
     // With no mask at all, only the modes the store asks for decide.
     const mode_t savedMask = ::umask(0);
     RegistryStore store(folder.storePath());
-    WriteRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder", "TOMPG"s, RegSz);
+    EXPECT_TRUE(WriteRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder", "TOMPG"s, RegSz));
     ::umask(savedMask);
 
     EXPECT_EQ(modeOf(folder.path() + "/config"), 0700U);
@@ -136,6 +136,63 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFile{"DatabaseHeaderThenNoise", [](const std::string& p) { writeBytes(p, sqliteHeaderThenNoise()); }},
         ForeignFile{"OtherProgramsDatabase", otherProgramsDatabase}),
     storetest::RowName());
+
+// Something that is not a regular file at the store's path or its journal's: SQLite would wait for ever in open() or
+// read() on a FIFO nobody writes to, or delete it as a stale journal. Every operation fails at once, the store (when
+// there is one) is neither read nor written, and what is there stays as it is.
+struct OddFile {
+    const char* name;
+    bool journal; // at the journal's path, beside a store of ours; otherwise at the store's own
+    bool folder;  // a folder there; otherwise a FIFO
+};
+
+void PrintTo(const OddFile& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NotARegularFile : public ::testing::TestWithParam<OddFile> {};
+
+TEST_P(NotARegularFile, IsNeitherWaitedOnNorTouched) {
+    const OddFile& row = GetParam();
+    TempFolder folder;
+    RegistryStore store(folder.storePath());
+    if (row.journal) {
+        WriteRegValue(store, HKeyLocalMachine, SettingsKey, "DefaultEncoder", "TOMPG"s, RegSz);
+    } else {
+        std::filesystem::create_directories(folder.path() + "/config/vantrel");
+    }
+    const std::string odd = store.path() + (row.journal ? "-journal" : "");
+    ASSERT_EQ(row.folder ? ::mkdir(odd.c_str(), 0700) : ::mkfifo(odd.c_str(), 0600), 0);
+    const auto storeBefore = row.journal ? fileBytes(store.path()) : std::nullopt;
+    RegistryStore again(store.path());
+
+    HKey key = 0;
+    EXPECT_EQ(again.createKey(HKeyLocalMachine, SettingsKey, KeyAccess, key), ErrorBadDb);
+    EXPECT_EQ(again.openKey(HKeyLocalMachine, SettingsKey, KeyAccess, key), ErrorBadDb);
+    for (const char* name : ValueNames) {
+        EXPECT_EQ(ReadRegValue(again, HKeyLocalMachine, SettingsKey, name), RegValue{}) << name;
+        EXPECT_FALSE(WriteRegValue(again, HKeyLocalMachine, SettingsKey, name, "/e/L3"s, RegSz)) << name;
+    }
+
+    EXPECT_TRUE(again.unusable());
+    EXPECT_FALSE(again.lockedOut());
+    struct stat info {};
+    ASSERT_EQ(::lstat(odd.c_str(), &info), 0);
+    EXPECT_TRUE(row.folder ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode));
+    if (row.journal) {
+        EXPECT_EQ(fileBytes(store.path()), storeBefore);
+    }
+    const std::vector<std::string> expected =
+        row.journal ? std::vector<std::string>{"registry.sqlite3", "registry.sqlite3-journal"}
+                    : std::vector<std::string>{"registry.sqlite3"};
+    EXPECT_EQ(folderEntries(folder.path() + "/config/vantrel"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, NotARegularFile,
+                         ::testing::Values(OddFile{"FifoAsStore", false, false}, OddFile{"FolderAsStore", false, true},
+                                           OddFile{"FifoAsJournal", true, false},
+                                           OddFile{"FolderAsJournal", true, true}),
+                         storetest::RowName());
 
 // A symbolic link at the store's own path is never followed, for reading or for writing: it is left alone like a
 // file that is not a store of ours, and so is whatever it names.

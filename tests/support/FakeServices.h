@@ -51,11 +51,17 @@ struct FakeSettings : SettingsWriter, SettingsReader {
     std::map<std::string, std::string> stored; // texts as the reader gives them back, without their NUL
     std::vector<std::pair<std::string, std::string>> writes;
     std::vector<std::string> reads;
-    std::string locked; // the store's path, when another copy holds it locked
+    std::string locked;   // the store's path, when another copy holds it locked
+    std::string unusable; // the store's path, when what is there is not a store of ours
     std::string lockedStore() const override { return locked; }
-    void writeText(const std::string& name, const std::string& text) override {
+    std::string unusableStore() const override { return unusable; }
+    bool writable = true; // false: every write fails, as on a store that is not ours
+    bool writeText(const std::string& name, const std::string& text) override {
         writes.emplace_back(name, text);
-        stored[name] = text;
+        if (writable) {
+            stored[name] = text;
+        }
+        return writable;
     }
     std::optional<std::string> read(const std::string& name) override {
         reads.push_back(name);
