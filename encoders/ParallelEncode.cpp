@@ -13,7 +13,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -43,28 +42,8 @@ constexpr std::int64_t Trail = ReachAhead + 2;
 // would leave cores idle at the end and hold more output in memory.
 constexpr double MinChunkSeconds = 5;
 constexpr double MaxChunkSeconds = 30;
-constexpr int MaxThreads = 64;
 // How often the writer looks at the workers' progress while it waits for the next chunk.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
-
-int ThreadsWanted() {
-    if (const char* text = std::getenv("VANTREL_ENCODER_THREADS")) {
-        if (const auto count = ParseCount(text); count && *count > 0) {
-            return static_cast<int>(std::min<long>(*count, MaxThreads));
-        }
-    }
-    return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, MaxThreads));
-}
-
-// A fixed chunk length for measurements: VANTREL_ENCODER_CHUNK_SECONDS, none when unset or not a count.
-std::optional<double> ChunkSecondsWanted() {
-    if (const char* text = std::getenv("VANTREL_ENCODER_CHUNK_SECONDS")) {
-        if (const auto seconds = ParseCount(text); seconds && *seconds > 0) {
-            return static_cast<double>(*seconds);
-        }
-    }
-    return std::nullopt;
-}
 
 struct Chunk {
     ChunkStream stream;
@@ -76,8 +55,8 @@ struct Chunk {
 // waiting to be written stays bounded however long the input is.
 class ChunkEncoder {
 public:
-    ChunkEncoder(const std::string& path, const StreamFormat& format, const ChunkPlan& plan)
-        : path_(path)
+    ChunkEncoder(const WaveReader& input, const StreamFormat& format, const ChunkPlan& plan)
+        : input_(input)
         , format_(format)
         , plan_(plan)
         , results_(static_cast<std::size_t>(plan.chunks))
@@ -181,14 +160,14 @@ private:
         const std::int64_t end =
             last ? plan_.samples : std::min(plan_.samples, (nominal + plan_.chunkFrames + Trail) * frameSamples);
 
-        WaveReader input(path_);
+        const auto input = input_.reopen();
         std::int64_t position = firstFrame * frameSamples;
-        input.seek(position);
+        input->seek(position);
         Mp3Stream stream(format_, index == 0 ? StreamPart::First : StreamPart::Later);
         std::vector<unsigned char> bytes;
         std::vector<int> block;
         while (position < end && !stopping_) {
-            const std::int64_t got = input.read(block, std::min(BlockFrames, end - position));
+            const std::int64_t got = input->read(block, std::min(BlockFrames, end - position));
             if (got == 0) {
                 break;
             }
@@ -210,7 +189,7 @@ private:
         return {ChunkStream(std::move(bytes), firstFrame), std::move(tag), stream.encoderDelay()};
     }
 
-    std::string path_;
+    const WaveReader& input_;
     StreamFormat format_;
     ChunkPlan plan_;
     std::mutex mutex_;
@@ -246,9 +225,10 @@ private:
 
 } // namespace
 
-std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format) {
+std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format,
+                                    const EncodeSettings& settings) {
     ChunkPlan plan;
-    plan.threads = ThreadsWanted();
+    plan.threads = settings.threads;
     if (plan.threads < 2 || !input.rereadable() || format.inputSamplerate != format.outputSamplerate) {
         return std::nullopt;
     }
@@ -256,7 +236,7 @@ std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat&
     plan.samples = input.frames();
     const double framesPerSecond = static_cast<double>(format.outputSamplerate) / plan.frameSamples;
     const std::int64_t totalFrames = (plan.samples + plan.frameSamples - 1) / plan.frameSamples;
-    const auto fixed = ChunkSecondsWanted();
+    const auto fixed = settings.chunkSeconds;
     // Never so short that a chunk's reach and warm-up run into the chunk before it.
     const auto shortest = std::max(static_cast<std::int64_t>(fixed.value_or(MinChunkSeconds) * framesPerSecond),
                                    ReachBack + Warmup + Trail);
@@ -271,9 +251,9 @@ std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat&
     return plan;
 }
 
-std::int64_t EncodeInChunks(const std::string& path, const StreamFormat& format, const ChunkPlan& plan,
+std::int64_t EncodeInChunks(const WaveReader& input, const StreamFormat& format, const ChunkPlan& plan,
                             PendingOutput& output, Progress& progress) {
-    ChunkEncoder encoder(path, format, plan);
+    ChunkEncoder encoder(input, format, plan);
     MusicWriter music(output);
     Chunk first = encoder.take(0, progress);
     std::vector<unsigned char> tag = std::move(first.tag);

@@ -9,6 +9,7 @@
 
 namespace vantrel::encoders {
 
+struct EncodeSettings;
 class PendingOutput;
 class Progress;
 class WaveReader;
@@ -22,10 +23,10 @@ struct ChunkPlan {
     int chunks = 0;
 };
 
-// None when one LAME instance should encode the input as it always has: one core (or VANTREL_ENCODER_THREADS=1),
-// an input that cannot be opened again at any frame (a pipe), a samplerate LAME changes, or an input too short for
-// the split to pay.
-std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format);
+// None when one LAME instance should encode the input as it always has: one thread, an input that cannot be read
+// again at any frame (a pipe), a samplerate LAME changes, or an input too short for the split to pay.
+std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format,
+                                    const EncodeSettings& settings);
 
 // Two neighbouring chunks found no frame where they join without moving main data; the caller encodes the input
 // with one instance instead.
@@ -34,10 +35,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Encodes the input at `path` chunk by chunk on the plan's threads, writing the joined stream to the output in order,
-// the whole stream's tag frame first. Gives the input's samples encoded. Throws Failure like the single encoder,
-// and JoinFailure.
-std::int64_t EncodeInChunks(const std::string& path, const StreamFormat& format, const ChunkPlan& plan,
+// Encodes the input chunk by chunk on the plan's threads, each reading the file the input opened, and writes the
+// joined stream to the output in order, the whole stream's tag frame first. Gives the input's samples encoded.
+// Throws Failure like the single encoder, and JoinFailure.
+std::int64_t EncodeInChunks(const WaveReader& input, const StreamFormat& format, const ChunkPlan& plan,
                             PendingOutput& output, Progress& progress);
 
 } // namespace vantrel::encoders
