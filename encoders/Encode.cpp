@@ -118,6 +118,7 @@ EncodeSettings SettingsFromEnvironment(const std::string& program) {
                       << (settings.threads == 1 ? " thread\n" : " threads\n");
         }
     }
+    settings.reportJoins = std::getenv("VANTREL_ENCODER_JOIN_REPORT") != nullptr;
     if (const char* text = std::getenv("VANTREL_ENCODER_CHUNK_SECONDS")) {
         if (const auto seconds = ParseCount(text); seconds && *seconds > 0) {
             settings.chunkSeconds = static_cast<double>(*seconds);
@@ -144,13 +145,14 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
     Progress progress(program, input.frames(), settings.onProgress);
     std::optional<std::int64_t> done;
     if (const auto plan = PlanChunks(input, format, settings)) {
-        try {
-            done = EncodeInChunks(input, format, *plan, *output, progress);
-        } catch (const JoinFailure&) {
-            // Two chunks whose bit reservoirs never met, even with longer warm-ups: the cores' work is lost, not the
-            // output.
-            output.reset();
-            output.emplace(job.output);
+        const JoinCounts counts = EncodeInChunks(input, format, *plan, settings, *output, progress);
+        done = counts.samples;
+        if (settings.reportJoins) {
+            progress.endLine();
+            std::cerr << program << ": " << plan->chunks << " chunks: " << counts.joined << " joined, " << counts.ranOn
+                      << " after the chunk before ran on, " << counts.dropped << " dropped; "
+                      << OneDecimal(static_cast<double>(counts.ranOnSamples) / format.inputSamplerate)
+                      << " s encoded twice by running on\n";
         }
     }
     if (!done) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrameJoin.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,13 +27,20 @@ struct EncodeSettings {
     // Cuts every input long enough into chunks of this length, for measuring chunk lengths; none lets the input's
     // length and the threads decide.
     std::optional<double> chunkSeconds;
+    // Where chunks look for a join near their start, and how wide each further window is when they run on.
+    JoinReach reach = DefaultJoinReach;
+    // Ends the run with a line that counts the joins, for measuring.
+    bool reportJoins = false;
     // Called with the input frames encoded so far, on the thread that called Encode, whenever the progress is
     // looked at.
     std::function<void(std::int64_t)> onProgress;
+    // Called, from any thread, with each stretch of input samples [from, to) a chunk's encoder is given.
+    std::function<void(std::int64_t, std::int64_t)> onEncoded;
 };
 
-// The settings VANTREL_ENCODER_THREADS and VANTREL_ENCODER_CHUNK_SECONDS ask for; a thread count that is not a whole
-// number from 1 to MaxEncoderThreads is told on stderr, with the number used instead (every core, up to the most).
+// The settings VANTREL_ENCODER_THREADS, VANTREL_ENCODER_CHUNK_SECONDS and VANTREL_ENCODER_JOIN_REPORT ask for; a thread
+// count that is not a whole number from 1 to MaxEncoderThreads is told on stderr, with the number used instead (every
+// core, up to the most).
 EncodeSettings SettingsFromEnvironment(const std::string& program);
 inline constexpr int MaxEncoderThreads = 64;
 

@@ -12,8 +12,8 @@ gtest_discover_tests(vantrel_e2e_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VAL
 # The bundled encoders cutting an input into chunks on several threads and joining the frames.
 add_executable(vantrel_e2e_parallel_encode_tests ${CMAKE_CURRENT_LIST_DIR}/ParallelEncodeTest.cpp
                                                  ${CMAKE_CURRENT_LIST_DIR}/EncodeSupport.cpp)
-target_link_libraries(vantrel_e2e_parallel_encode_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE
-                                                        vantrel_test_main)
+target_link_libraries(vantrel_e2e_parallel_encode_tests PRIVATE vantrel_encoder_core vantrel_e2e_cli_run
+                                                        PkgConfig::SNDFILE vantrel_test_main)
 target_compile_definitions(vantrel_e2e_parallel_encode_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>"
                                                                      VANTREL_TOMPG="$<TARGET_FILE:vantrel-tompg>")
 add_dependencies(vantrel_e2e_parallel_encode_tests vantrel-l3enc vantrel-tompg)
