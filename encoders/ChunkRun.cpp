@@ -3,6 +3,7 @@
 #include "WaveReader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantrel::encoders {
 
@@ -36,30 +37,30 @@ ChunkRun::ChunkRun(const ChunkInput& shared, std::int64_t firstFrame, StreamPart
 }
 
 void ChunkRun::runPast(std::int64_t frame, bool first, const std::function<bool(std::int64_t, std::int64_t)>& each) {
+    // A run-on keeps its core from its first block to its last, so that the workers cannot take turns with it; a
+    // worker gives its core back after every block.
+    std::optional<CoreHeld> kept;
     while (!stream_.ended() && stream_.endFrame() <= frame) {
-        const std::int64_t count = std::min(BlockFrames, shared_.samples - position_);
-        shared_.cores.take(first);
-        std::int64_t got = 0;
-        try {
-            got = count > 0 ? reader_->read(block_, count) : 0;
-            if (got > 0) {
-                add(lame_.encode(block_, got), false);
-            } else {
-                add(lame_.finish(), true);
-            }
-        } catch (...) {
-            shared_.cores.give();
-            throw;
+        std::optional<CoreHeld> held;
+        if (!first) {
+            held.emplace(shared_.cores, false);
+        } else if (!kept) {
+            kept.emplace(shared_.cores, true);
         }
-        shared_.cores.give();
-        if (got > 0) {
-            if (shared_.onEncoded) {
-                shared_.onEncoded(position_, position_ + got);
-            }
-            position_ += got;
-            if (!each(position_ - got, position_)) {
-                return;
-            }
+        const std::int64_t count = std::min(BlockFrames, shared_.samples - position_);
+        const std::int64_t got = count > 0 ? reader_->read(block_, count) : 0;
+        if (got == 0) {
+            add(lame_.finish(), true);
+            break;
+        }
+        add(lame_.encode(block_, got), false);
+        held.reset();
+        if (shared_.onEncoded) {
+            shared_.onEncoded(position_, position_ + got);
+        }
+        position_ += got;
+        if (!each(position_ - got, position_)) {
+            return;
         }
     }
 }

@@ -31,6 +31,21 @@ private:
     int firstWaiting_ = 0;
 };
 
+// A core taken from the moment it is made until it goes.
+class CoreHeld {
+public:
+    CoreHeld(Cores& cores, bool first)
+        : cores_(cores) {
+        cores_.take(first);
+    }
+    CoreHeld(const CoreHeld&) = delete;
+    CoreHeld& operator=(const CoreHeld&) = delete;
+    ~CoreHeld() { cores_.give(); }
+
+private:
+    Cores& cores_;
+};
+
 // What every chunk's encoder shares.
 struct ChunkInput {
     const WaveReader& input;
