@@ -10,12 +10,15 @@
 
 #include <platform/PosixFileSystem.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace vantrel::encoders {
@@ -87,13 +90,51 @@ std::int64_t EncodeWhole(WaveReader& input, Mp3Stream& stream, PendingOutput& ou
     return done;
 }
 
+// Why an input with no audio in it is refused.
+std::string NoAudio(const std::string& path, const WaveReader& input) {
+    const auto promised = input.promisedFrames();
+    if (promised && *promised > 0) {
+        return "cannot encode " + path + ": its header says " +
+               OneDecimal(static_cast<double>(*promised) / input.samplerate()) + " s, but no audio follows it";
+    }
+    return "cannot encode " + path + ": it holds no audio";
+}
+
 } // namespace
 
-void Encode(const std::string& program, const EncodeJob& job) {
+EncodeSettings SettingsFromEnvironment(const std::string& program) {
+    EncodeSettings settings;
+    const auto cores =
+        static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, MaxEncoderThreads));
+    settings.threads = cores;
+    if (const char* text = std::getenv("VANTREL_ENCODER_THREADS")) {
+        const auto count = ParseCount(text);
+        if (count && *count >= 1 && *count <= MaxEncoderThreads) {
+            settings.threads = static_cast<int>(*count);
+        } else {
+            settings.threads = count && *count > MaxEncoderThreads ? MaxEncoderThreads : cores;
+            std::cerr << program << ": VANTREL_ENCODER_THREADS=\"" << text << "\" is not a whole number from 1 to "
+                      << MaxEncoderThreads << "; using " << settings.threads
+                      << (settings.threads == 1 ? " thread\n" : " threads\n");
+        }
+    }
+    settings.reportJoins = std::getenv("VANTREL_ENCODER_JOIN_REPORT") != nullptr;
+    if (const char* text = std::getenv("VANTREL_ENCODER_CHUNK_SECONDS")) {
+        if (const auto seconds = ParseCount(text); seconds && *seconds > 0) {
+            settings.chunkSeconds = static_cast<double>(*seconds);
+        }
+    }
+    return settings;
+}
+
+void Encode(const std::string& program, const EncodeJob& job, const EncodeSettings& settings) {
     if (PosixFileSystem().sameFile(job.input, job.output)) {
         throw Failure("the output " + job.output + " is the input file; refusing to overwrite it");
     }
     WaveReader input(job.input);
+    if (input.regular() && input.frames() == 0) {
+        throw Failure(NoAudio(job.input, input));
+    }
     const StreamFormat format = ChooseFormat(program, job, input);
     // Made before the output even when chunks are encoded, so that a format LAME refuses leaves no file behind.
     Mp3Stream stream(format);
@@ -101,22 +142,33 @@ void Encode(const std::string& program, const EncodeJob& job) {
 
     std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
               << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
-    Progress progress(program, input.frames());
+    Progress progress(program, input.frames(), settings.onProgress);
     std::optional<std::int64_t> done;
-    if (const auto plan = PlanChunks(input, format)) {
-        try {
-            done = EncodeInChunks(job.input, format, *plan, *output, progress);
-        } catch (const JoinFailure&) {
-            // Two chunks whose bit reservoirs never met, even with longer warm-ups: the cores' work is lost, not the
-            // output.
-            output.reset();
-            output.emplace(job.output);
+    if (const auto plan = PlanChunks(input, format, settings)) {
+        const JoinCounts counts = EncodeInChunks(input, format, *plan, settings, *output, progress);
+        done = counts.samples;
+        if (settings.reportJoins) {
+            progress.endLine();
+            std::cerr << program << ": " << plan->chunks << " chunks: " << counts.joined << " joined, " << counts.ranOn
+                      << " after the chunk before ran on, " << counts.dropped << " dropped; "
+                      << OneDecimal(static_cast<double>(counts.ranOnSamples) / format.inputSamplerate)
+                      << " s encoded twice by running on\n";
         }
     }
     if (!done) {
         done = EncodeWhole(input, stream, *output, progress);
     }
+    if (*done == 0) {
+        throw Failure(NoAudio(job.input, input));
+    }
+    input.checkUnchanged();
     output->commit();
+    progress.endLine();
+    if (const auto promised = input.promisedFrames()) {
+        std::cerr << program << ": the header of " << job.input << " says "
+                  << OneDecimal(static_cast<double>(*promised) / input.samplerate()) << " s; "
+                  << OneDecimal(static_cast<double>(*done) / input.samplerate()) << " s are there and were encoded\n";
+    }
     progress.finish(job.output, static_cast<double>(*done) / input.samplerate());
 }
 
@@ -146,7 +198,7 @@ int RunEncoder(const std::string& program, const std::string& usage, int argc, c
         if (job.output.empty()) {
             throw UsageFailure("no output file named");
         }
-        Encode(program, job);
+        Encode(program, job, SettingsFromEnvironment(program));
         return 0;
     } catch (const UsageFailure& failure) {
         std::cerr << program << ": " << failure.what() << " (usage: " << program << ' ' << usage << ")\n";

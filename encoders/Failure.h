@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace vantrel::encoders {
 
@@ -14,6 +15,14 @@ public:
 class UsageFailure : public Failure {
 public:
     using Failure::Failure;
+};
+
+// The input is no longer what the encoding started from: another file renamed over it, shortened, rewritten, or
+// unreadable part-way. Whatever was encoded would mix two recordings or stop short, so none of it is kept.
+class InputChanged : public Failure {
+public:
+    explicit InputChanged(const std::string& path)
+        : Failure(path + " changed while it was being encoded; nothing was written") {}
 };
 
 } // namespace vantrel::encoders

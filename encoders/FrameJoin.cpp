@@ -1,21 +1,28 @@
 #include "FrameJoin.h"
 
+#include "Failure.h"
+
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace vantrel::encoders {
 
-ChunkStream::ChunkStream(std::vector<unsigned char> bytes, std::int64_t firstFrame)
-    : bytes_(std::move(bytes))
-    , frames_(ParseFrames(bytes_))
-    , first_(firstFrame) {
-    areaStarts_.reserve(frames_.size() + 1);
-    std::size_t position = 0;
-    for (const Mp3Frame& frame : frames_) {
-        areaStarts_.push_back(position);
-        position += frame.areaSize;
+ChunkStream::ChunkStream(std::int64_t firstFrame)
+    : areaStarts_{0}
+    , first_(firstFrame) {}
+
+void ChunkStream::append(std::span<const unsigned char> bytes, bool ended) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    const std::vector<Mp3Frame> added = ParseFrames(bytes_, whole_, whole_);
+    for (const Mp3Frame& frame : added) {
+        frames_.push_back(frame);
+        areaStarts_.push_back(areaStarts_.back() + frame.areaSize);
     }
-    areaStarts_.push_back(position);
+    ended_ = ended;
+    if (ended && whole_ != bytes_.size()) {
+        throw Failure("the MP3 encoder ended its stream within a frame, at byte " + std::to_string(whole_));
+    }
 }
 
 std::span<const unsigned char> ChunkStream::bytes(std::int64_t from, std::int64_t to) const {
@@ -23,7 +30,7 @@ std::span<const unsigned char> ChunkStream::bytes(std::int64_t from, std::int64_
         return {};
     }
     const std::size_t begin = at(from).offset;
-    const std::size_t end = to == endFrame() ? bytes_.size() : at(to).offset;
+    const std::size_t end = to == endFrame() ? whole_ : at(to).offset;
     return std::span<const unsigned char>(bytes_).subspan(begin, end - begin);
 }
 
@@ -46,6 +53,10 @@ std::optional<JoinLayout> ChunkStream::layoutJoin(const ChunkStream& next, std::
             return std::nullopt;
         }
         layout.starts.push_back(start);
+    }
+    // Frames the next encoder has yet to write might point into what moved.
+    if (!next.ended_ && frame + static_cast<std::int64_t>(layout.starts.size()) == next.endFrame()) {
+        return std::nullopt;
     }
     return layout;
 }

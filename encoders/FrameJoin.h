@@ -20,13 +20,30 @@ struct JoinLayout {
     std::vector<std::size_t> starts;
 };
 
+// Where a chunk looks for a join with the chunk before it, in frames around its start: the `back` frames before it
+// and the `ahead` frames from it on, the nearest first. Two encoders that started apart fill their bit reservoirs
+// differently, and the levels meet again only where the audio drains or fills both, so the search runs further into
+// the next chunk than back. A reach of none joins nowhere near the start.
+struct JoinReach {
+    std::int64_t back = 4;
+    std::int64_t ahead = 25;
+};
+inline constexpr JoinReach DefaultJoinReach{};
+// When a chunk joins nowhere in the reach of its start, the chunk before it runs on into its stretch and the join is
+// looked for again, in windows of this many frames, one after the other.
+inline constexpr std::int64_t RunOnWindow = DefaultJoinReach.back + DefaultJoinReach.ahead;
+
 // What one LAME instance wrote for a stretch of the input, its frames numbered as a single encoder over the whole
 // input would number them: the stretch starts on that encoder's frame grid, so frame n of either covers the same
-// samples.
+// samples. Its encoder may still be writing: only whole frames count until it has ended.
 class ChunkStream {
 public:
-    // Throws Failure when the bytes are not whole frames.
-    ChunkStream(std::vector<unsigned char> bytes, std::int64_t firstFrame);
+    explicit ChunkStream(std::int64_t firstFrame);
+
+    // Adds what the encoder wrote next; `ended` once it has flushed. Throws Failure when the bytes are not frames,
+    // or do not end on a whole one once ended.
+    void append(std::span<const unsigned char> bytes, bool ended);
+    bool ended() const { return ended_; }
 
     std::int64_t firstFrame() const { return first_; }
     std::int64_t endFrame() const { return first_ + static_cast<std::int64_t>(frames_.size()); }
@@ -34,8 +51,8 @@ public:
     std::span<const unsigned char> bytes(std::int64_t from, std::int64_t to) const;
 
     // How `next`'s frames from `frame` on can follow this stream's frames before it; none when the windows on both
-    // sides of the join do not match (the decoder's overlap-add would not cancel its aliasing) or when the main data
-    // does not fit the bytes the joined frames offer.
+    // sides of the join do not match (the decoder's overlap-add would not cancel its aliasing), when the main data
+    // does not fit the bytes the joined frames offer, or when it would move past the frames `next` has so far.
     std::optional<JoinLayout> layoutJoin(const ChunkStream& next, std::int64_t frame) const;
     // Moves the main data as the layout says: into this stream's free tail, and within `next`.
     void join(ChunkStream& next, const JoinLayout& layout);
@@ -53,7 +70,9 @@ private:
     std::vector<unsigned char> bytes_;
     std::vector<Mp3Frame> frames_;
     std::vector<std::size_t> areaStarts_; // one more than frames_
+    std::size_t whole_ = 0;               // the bytes of whole frames
     std::int64_t first_;
+    bool ended_ = false;
 };
 
 // The join nearest `nominal` within [lowest, highest]; none when no frame there joins.

@@ -10,7 +10,6 @@ namespace vantrel::encoders {
 
 namespace {
 
-constexpr std::size_t HeaderSize = 4;
 constexpr std::size_t TocEntries = 100;
 // Offsets from the "Info" word, as LAME lays out its tag.
 constexpr std::size_t FramesAt = 8;
@@ -51,11 +50,11 @@ void Crc16::add(std::span<const unsigned char> bytes) {
 }
 
 void CompleteTag(std::vector<unsigned char>& tag, const StreamFacts& facts) {
-    if (tag.size() < HeaderSize) {
+    if (tag.size() < FrameHeaderSize) {
         return;
     }
-    const bool protectedByCrc = (tag[1] & 1U) == 0;
-    const std::size_t info = HeaderSize + (protectedByCrc ? 2 : 0) + SideInfoSize(tag);
+    // LAME writes the tag where a frame's main data would begin.
+    const std::size_t info = FactsOf(tag).areaOffset();
     if (tag.size() < info + TagCrcAt + 2 || std::memcmp(tag.data() + info, "Info", 4) != 0 ||
         std::memcmp(tag.data() + info + VersionAt, "LAME", 4) != 0) {
         return;

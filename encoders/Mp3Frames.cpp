@@ -8,8 +8,6 @@ namespace vantrel::encoders {
 
 namespace {
 
-constexpr std::size_t HeaderSize = 4;
-constexpr std::size_t CrcSize = 2;
 constexpr std::array<int, 15> Mpeg1Kbit{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr std::array<int, 15> Mpeg2Kbit{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 constexpr std::array<int, 3> Mpeg1Hz{44100, 48000, 32000};
@@ -35,14 +33,6 @@ private:
     std::size_t position_ = 0;
 };
 
-bool IsMpeg1(std::span<const unsigned char> header) {
-    return ((header[1] >> 3U) & 3U) == 3U;
-}
-
-bool IsMono(std::span<const unsigned char> header) {
-    return (header[3] >> 6U) == 3U;
-}
-
 // The frame's whole size in bytes, or 0 when the four bytes are not a Layer III header LAME would write.
 std::size_t FrameSize(std::span<const unsigned char> header) {
     const unsigned version = (header[1] >> 3U) & 3U;
@@ -57,41 +47,49 @@ std::size_t FrameSize(std::span<const unsigned char> header) {
     const int divisor = version == 3 ? 1 : version == 2 ? 2 : 4;
     const int samplerate = Mpeg1Hz.at(rateIndex) / divisor;
     const int kbit = version == 3 ? Mpeg1Kbit.at(bitrateIndex) : Mpeg2Kbit.at(bitrateIndex);
-    // Samples per frame / 8 bits: 144 for MPEG-1's 1152, 72 for the others' 576.
-    const int factor = version == 3 ? 144 : 72;
-    return static_cast<std::size_t>(factor * kbit * 1000 / samplerate) + padding;
+    return static_cast<std::size_t>(FactsOf(header).sizeFactor() * kbit * 1000 / samplerate) + padding;
 }
 
 } // namespace
 
-std::size_t SideInfoSize(std::span<const unsigned char> header) {
-    if (IsMpeg1(header)) {
-        return IsMono(header) ? 17 : 32;
+std::size_t FrameFacts::sideInfoSize() const {
+    if (mpeg1) {
+        return mono ? 17 : 32;
     }
-    return IsMono(header) ? 9 : 17;
+    return mono ? 9 : 17;
 }
 
-std::vector<Mp3Frame> ParseFrames(std::span<const unsigned char> stream) {
+FrameFacts FactsOf(std::span<const unsigned char> header) {
+    return {((header[1] >> 3U) & 3U) == 3U, (header[3] >> 6U) == 3U, (header[1] & 1U) == 0};
+}
+
+int SamplesPerFrame(int samplerate) {
+    return FrameFacts{samplerate >= 32000, false, false}.samples();
+}
+
+std::vector<Mp3Frame> ParseFrames(std::span<const unsigned char> stream, std::size_t from, std::size_t& end) {
     std::vector<Mp3Frame> frames;
-    std::size_t at = 0;
-    while (at < stream.size()) {
-        const std::size_t size = at + HeaderSize <= stream.size() ? FrameSize(stream.subspan(at, HeaderSize)) : 0;
-        if (size == 0 || at + size > stream.size()) {
+    std::size_t at = from;
+    while (at + FrameHeaderSize <= stream.size()) {
+        const auto header = stream.subspan(at, FrameHeaderSize);
+        const std::size_t size = FrameSize(header);
+        if (size == 0) {
             throw Failure("the MP3 encoder wrote a damaged frame at byte " + std::to_string(at));
         }
-        const auto header = stream.subspan(at, HeaderSize);
-        const bool protectedByCrc = (header[1] & 1U) == 0;
+        if (at + size > stream.size()) {
+            break;
+        }
+        const FrameFacts facts = FactsOf(header);
         Mp3Frame frame;
         frame.offset = at;
         frame.size = size;
-        frame.sideInfoOffset = at + HeaderSize + (protectedByCrc ? CrcSize : 0);
-        frame.areaOffset = frame.sideInfoOffset + SideInfoSize(header);
+        frame.sideInfoOffset = at + facts.sideInfoOffset();
+        frame.areaOffset = at + facts.areaOffset();
         frame.areaSize = at + size - frame.areaOffset;
-
-        const bool mpeg1 = IsMpeg1(header);
-        frame.mpeg1 = mpeg1;
-        const int channels = IsMono(header) ? 1 : 2;
-        BitReader side(stream.subspan(frame.sideInfoOffset, SideInfoSize(header)));
+        frame.mpeg1 = facts.mpeg1;
+        const bool mpeg1 = facts.mpeg1;
+        const int channels = facts.mono ? 1 : 2;
+        BitReader side(stream.subspan(frame.sideInfoOffset, facts.sideInfoSize()));
         frame.mainDataBegin = static_cast<int>(side.read(mpeg1 ? 9 : 8));
         // Private bits, then MPEG-1's scale factor selection (four bits a channel).
         side.skip(mpeg1 ? (channels == 1 ? 5 : 3) + 4 * channels : channels);
@@ -115,6 +113,7 @@ std::vector<Mp3Frame> ParseFrames(std::span<const unsigned char> stream) {
         frames.push_back(frame);
         at += size;
     }
+    end = at;
     return frames;
 }
 

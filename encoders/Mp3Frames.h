@@ -23,12 +23,32 @@ struct Mp3Frame {
     std::uint8_t lastWindows = 0;
 };
 
-// The frames of a stream as LAME writes them: headers back to back, no ID3 tags. Throws Failure where a header
-// is missing or damaged, which would be a fault of ours rather than of the input.
-std::vector<Mp3Frame> ParseFrames(std::span<const unsigned char> stream);
+// What a Layer III frame's header says about the frame's layout, in one place for the frame parser, the tag and the
+// chunk plan.
+inline constexpr std::size_t FrameHeaderSize = 4;
+struct FrameFacts {
+    bool mpeg1 = false;
+    bool mono = false;
+    bool crc = false; // a CRC-16 follows the header
 
-// The header's side info size: 17 or 32 bytes for MPEG-1, 9 or 17 for MPEG-2 and 2.5.
-std::size_t SideInfoSize(std::span<const unsigned char> header);
+    // Samples in the frame: 1152 for MPEG-1, 576 for MPEG-2 and 2.5.
+    int samples() const { return mpeg1 ? 1152 : 576; }
+    // The frame's size is this times the bitrate over the samplerate (plus a padding byte): its samples in bytes.
+    int sizeFactor() const { return samples() / 8; }
+    std::size_t sideInfoOffset() const { return FrameHeaderSize + (crc ? 2 : 0); }
+    // 17 or 32 bytes for MPEG-1, 9 or 17 for MPEG-2 and 2.5.
+    std::size_t sideInfoSize() const;
+    std::size_t areaOffset() const { return sideInfoOffset() + sideInfoSize(); }
+};
+// The header's first FrameHeaderSize bytes must be there.
+FrameFacts FactsOf(std::span<const unsigned char> header);
+// The samples in each frame LAME writes at this output samplerate.
+int SamplesPerFrame(int samplerate);
+
+// The whole frames of a stream as LAME writes it (headers back to back, no ID3 tags) from the offset on; a frame
+// that is not all there yet ends the list, and `end` is set to where it starts. Throws Failure where a header is
+// damaged, which would be a fault of ours rather than of the input.
+std::vector<Mp3Frame> ParseFrames(std::span<const unsigned char> stream, std::size_t from, std::size_t& end);
 
 // Writes a new main_data_begin into the side info that starts at the offset (9 bits for MPEG-1, 8 for the others).
 void SetMainDataBegin(std::span<unsigned char> stream, std::size_t sideInfoOffset, bool mpeg1, int mainDataBegin);

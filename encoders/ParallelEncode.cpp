@@ -1,5 +1,6 @@
 #include "ParallelEncode.h"
 
+#include "ChunkRun.h"
 #include "Encode.h"
 #include "FrameJoin.h"
 #include "LameTag.h"
@@ -8,13 +9,13 @@
 #include "WaveReader.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdlib>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,63 +24,26 @@ namespace vantrel::encoders {
 
 namespace {
 
-// Frames before and after a chunk's nominal start where the join may fall: the one nearest it where the main data
-// fits. Two encoders that started apart fill their bit reservoirs differently, and the levels meet again only where
-// the audio drains or fills both, so the search runs further into the next chunk than back.
-constexpr std::int64_t ReachBack = 4;
-constexpr std::int64_t ReachAhead = 24;
 // Frames a chunk's encoder runs before the earliest join, so that its psychoacoustic model and filter bank have seen
 // the audio before it; their output is dropped.
-constexpr std::int64_t Warmup = 12;
-// Longer warm-ups, in frames, for a chunk that does not join the one before it: each gives its bit reservoir another
-// course, which on music nearly always meets the previous chunk's (10 minutes cut into 1-second chunks: 2 of 545
-// joins failed without them, 1 with them, and 2 more tries did no better). Content where the reservoirs never
-// meet pays for each try with a chunk's time before the single encoder starts.
-constexpr std::array<std::int64_t, 2> RetryWarmups{8, 64};
-// Frames a chunk's encoder runs past the latest join: the frame before a join needs the input up to about half a
-// frame after it, and the last two frames before a flush hear its silence.
-constexpr std::int64_t Trail = ReachAhead + 2;
-// Chunks shorter than this cost more in warm-up and thread starts than they win; longer ones than the maximum
-// would leave cores idle at the end and hold more output in memory.
+constexpr std::int64_t Warmup = ChunkWarmup;
+// Chunks shorter than this cost more in warm-up and thread starts than they win. Longer chunks hold more output in
+// memory, but on dense material each join costs a run-on of several seconds (see EncodeInChunks), so chunks are as
+// long as this allows, and as many as a whole number of rounds on every thread so that no core idles at the end.
 constexpr double MinChunkSeconds = 5;
-constexpr double MaxChunkSeconds = 30;
-constexpr int MaxThreads = 64;
+constexpr double MaxChunkSeconds = 150;
 // How often the writer looks at the workers' progress while it waits for the next chunk.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
-int ThreadsWanted() {
-    if (const char* text = std::getenv("VANTREL_ENCODER_THREADS")) {
-        if (const auto count = ParseCount(text); count && *count > 0) {
-            return static_cast<int>(std::min<long>(*count, MaxThreads));
-        }
-    }
-    return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, MaxThreads));
-}
-
-// A fixed chunk length for measurements: VANTREL_ENCODER_CHUNK_SECONDS, none when unset or not a count.
-std::optional<double> ChunkSecondsWanted() {
-    if (const char* text = std::getenv("VANTREL_ENCODER_CHUNK_SECONDS")) {
-        if (const auto seconds = ParseCount(text); seconds && *seconds > 0) {
-            return static_cast<double>(*seconds);
-        }
-    }
-    return std::nullopt;
-}
-
-struct Chunk {
-    ChunkStream stream;
-    std::vector<unsigned char> tag; // the first chunk's tag frame, still describing only that chunk
-    int encoderDelay = 0;
-};
-
 // The workers encode chunks in any order, at most a window of them ahead of the writer so that finished output
-// waiting to be written stays bounded however long the input is.
+// waiting to be written stays bounded however long the input is. Each chunk's encoder stays open, so that the
+// writer can run it on when the next chunk does not join it.
 class ChunkEncoder {
 public:
-    ChunkEncoder(const std::string& path, const StreamFormat& format, const ChunkPlan& plan)
-        : path_(path)
-        , format_(format)
+    ChunkEncoder(const ChunkInput& shared, const ChunkPlan& plan, JoinReach reach)
+        : shared_(shared)
         , plan_(plan)
+        , reach_(reach)
         , results_(static_cast<std::size_t>(plan.chunks))
         , failures_(static_cast<std::size_t>(plan.chunks)) {
         try {
@@ -97,7 +61,7 @@ public:
     ~ChunkEncoder() { stop(); }
 
     // Waits for the chunk, showing progress meanwhile, and gives it; the workers may then start one more.
-    Chunk take(int index, Progress& progress) {
+    std::unique_ptr<ChunkRun> take(int index, Progress& progress) {
         const auto at = static_cast<std::size_t>(index);
         std::unique_lock lock(mutex_);
         while (!changed_.wait_for(lock, ProgressInterval, [&] { return results_[at] || failures_[at]; })) {
@@ -107,8 +71,7 @@ public:
         if (failures_[at]) {
             std::rethrow_exception(failures_[at]);
         }
-        Chunk chunk = std::move(*results_[at]);
-        results_[at].reset();
+        std::unique_ptr<ChunkRun> chunk = std::move(results_[at]);
         taken_ = index + 1;
         lock.unlock();
         changed_.notify_all();
@@ -116,10 +79,6 @@ public:
     }
 
     std::int64_t encoded() const { return encoded_; }
-
-    // The chunk encoded once more, on the caller's thread, with a longer warm-up: its bit reservoir takes another
-    // course, which may meet the previous chunk's where the first did not.
-    Chunk encodeAgain(int index, std::int64_t earlier) { return encode(index, earlier); }
 
 private:
     void stop() {
@@ -153,7 +112,7 @@ private:
                 }
                 index = next_++;
             }
-            std::optional<Chunk> chunk;
+            std::unique_ptr<ChunkRun> chunk;
             std::exception_ptr failure;
             try {
                 chunk = encode(index);
@@ -169,53 +128,31 @@ private:
         }
     }
 
-    // The chunk's frames, its encoder started `earlier` frames before its usual warm-up; only a chunk's first
-    // encoding counts towards the progress.
-    Chunk encode(int index, std::int64_t earlier = 0) {
+    // The chunk's stretch, from its warm-up to past the last frame where the next chunk may join it.
+    std::unique_ptr<ChunkRun> encode(int index) {
         const std::int64_t frameSamples = plan_.frameSamples;
         const std::int64_t nominal = index * plan_.chunkFrames;
         const bool last = index == plan_.chunks - 1;
-        const std::int64_t firstFrame =
-            index == 0 ? 0 : std::max<std::int64_t>(0, nominal - ReachBack - Warmup - earlier);
+        const std::int64_t firstFrame = index == 0 ? 0 : std::max<std::int64_t>(0, nominal - reach_.back - Warmup);
         const std::int64_t nominalEnd = last ? plan_.samples : (nominal + plan_.chunkFrames) * frameSamples;
-        const std::int64_t end =
-            last ? plan_.samples : std::min(plan_.samples, (nominal + plan_.chunkFrames + Trail) * frameSamples);
-
-        WaveReader input(path_);
-        std::int64_t position = firstFrame * frameSamples;
-        input.seek(position);
-        Mp3Stream stream(format_, index == 0 ? StreamPart::First : StreamPart::Later);
-        std::vector<unsigned char> bytes;
-        std::vector<int> block;
-        while (position < end && !stopping_) {
-            const std::int64_t got = input.read(block, std::min(BlockFrames, end - position));
-            if (got == 0) {
-                break;
-            }
-            const auto mp3 = stream.encode(block, got);
-            bytes.insert(bytes.end(), mp3.begin(), mp3.end());
+        auto chunk =
+            std::make_unique<ChunkRun>(shared_, firstFrame, index == 0 ? StreamPart::First : StreamPart::Later);
+        const std::int64_t through =
+            last ? std::numeric_limits<std::int64_t>::max() : nominal + plan_.chunkFrames + reach_.ahead - 1;
+        chunk->runPast(through, false, [&](std::int64_t from, std::int64_t to) {
             // Only the chunk's own stretch counts, so that the sum over all chunks is the input's length.
-            const std::int64_t own = std::min(position + got, nominalEnd) - std::max(position, nominal * frameSamples);
-            encoded_ += earlier == 0 ? std::max<std::int64_t>(0, own) : 0;
-            position += got;
-        }
-        const auto tail = stream.finish();
-        bytes.insert(bytes.end(), tail.begin(), tail.end());
-        std::vector<unsigned char> tag;
-        if (index == 0) {
-            tag = stream.tagFrame();
-            // LAME wrote a placeholder of the tag frame's size first; the writer puts the whole stream's tag there.
-            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(tag.size()));
-        }
-        return {ChunkStream(std::move(bytes), firstFrame), std::move(tag), stream.encoderDelay()};
+            encoded_ += std::max<std::int64_t>(0, std::min(to, nominalEnd) - std::max(from, nominal * frameSamples));
+            return !stopping_;
+        });
+        return chunk;
     }
 
-    std::string path_;
-    StreamFormat format_;
+    const ChunkInput& shared_;
     ChunkPlan plan_;
+    JoinReach reach_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::optional<Chunk>> results_;
+    std::vector<std::unique_ptr<ChunkRun>> results_;
     std::vector<std::exception_ptr> failures_;
     int next_ = 0;
     int taken_ = 0;
@@ -246,24 +183,24 @@ private:
 
 } // namespace
 
-std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format) {
+std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format,
+                                    const EncodeSettings& settings) {
     ChunkPlan plan;
-    plan.threads = ThreadsWanted();
+    plan.threads = settings.threads;
     if (plan.threads < 2 || !input.rereadable() || format.inputSamplerate != format.outputSamplerate) {
         return std::nullopt;
     }
-    plan.frameSamples = format.outputSamplerate >= 32000 ? 1152 : 576;
+    plan.frameSamples = SamplesPerFrame(format.outputSamplerate);
     plan.samples = input.frames();
     const double framesPerSecond = static_cast<double>(format.outputSamplerate) / plan.frameSamples;
     const std::int64_t totalFrames = (plan.samples + plan.frameSamples - 1) / plan.frameSamples;
-    const auto fixed = ChunkSecondsWanted();
+    const auto fixed = settings.chunkSeconds;
     // Never so short that a chunk's reach and warm-up run into the chunk before it.
     const auto shortest = std::max(static_cast<std::int64_t>(fixed.value_or(MinChunkSeconds) * framesPerSecond),
-                                   ReachBack + Warmup + Trail);
-    const auto longest =
-        std::max(static_cast<std::int64_t>(fixed.value_or(MaxChunkSeconds) * framesPerSecond), shortest);
-    plan.chunkFrames = std::clamp((totalFrames + plan.threads - 1) / plan.threads, shortest, longest);
-    // The last chunk takes the rest, so that none is shorter than the warm-up and the reach of its join.
+                                   settings.reach.back + Warmup + settings.reach.ahead);
+    const auto longest = static_cast<std::int64_t>(MaxChunkSeconds * framesPerSecond);
+    const std::int64_t rounds = (totalFrames + plan.threads * longest - 1) / (plan.threads * longest);
+    plan.chunkFrames = fixed ? shortest : std::max(shortest, totalFrames / (plan.threads * rounds));
     plan.chunks = static_cast<int>(totalFrames / plan.chunkFrames);
     if (plan.chunks < 2) {
         return std::nullopt;
@@ -271,47 +208,66 @@ std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat&
     return plan;
 }
 
-std::int64_t EncodeInChunks(const std::string& path, const StreamFormat& format, const ChunkPlan& plan,
-                            PendingOutput& output, Progress& progress) {
-    ChunkEncoder encoder(path, format, plan);
+JoinCounts EncodeInChunks(const WaveReader& input, const StreamFormat& format, const ChunkPlan& plan,
+                          const EncodeSettings& settings, PendingOutput& output, Progress& progress) {
+    Cores cores(plan.threads);
+    const ChunkInput shared{input, format, plan.frameSamples, plan.samples, cores, settings.onEncoded};
+    const JoinReach reach = settings.reach;
+    ChunkEncoder encoder(shared, plan, reach);
     MusicWriter music(output);
-    Chunk first = encoder.take(0, progress);
-    std::vector<unsigned char> tag = std::move(first.tag);
-    const int encoderDelay = first.encoderDelay;
+    std::unique_ptr<ChunkRun> previous = encoder.take(0, progress);
+    std::vector<unsigned char> tag = previous->tagFrame();
+    const int encoderDelay = previous->encoderDelay();
     // A placeholder of the right size: the tag can only be completed once every frame is written.
     output.append(tag.data(), tag.size());
 
-    ChunkStream previous = std::move(first.stream);
+    JoinCounts counts;
+    const auto ranOn = [&](std::int64_t from, std::int64_t to) {
+        counts.ranOnSamples += to - from;
+        return true;
+    };
     std::int64_t kept = 0; // the first of previous's frames that the stream keeps
     for (int index = 1; index < plan.chunks; ++index) {
-        Chunk next = encoder.take(index, progress);
+        std::unique_ptr<ChunkRun> next = encoder.take(index, progress);
         const std::int64_t nominal = index * plan.chunkFrames;
-        auto join = ChooseJoin(previous, next.stream, nominal, nominal - ReachBack, nominal + ReachAhead);
-        for (const std::int64_t earlier : RetryWarmups) {
-            if (join) {
+        // A chunk that ran on stopped where the chunk it could not join ends; this one's reach may lie further.
+        previous->runPast(nominal + reach.ahead - 1, true, ranOn);
+        auto join =
+            ChooseJoin(previous->stream(), next->stream(), nominal, nominal - reach.back, nominal + reach.ahead - 1);
+        // Runs the previous chunk's encoder on into this one's stretch, a window at a time, and tries each window's
+        // frames in turn, as long as this chunk has frames to join.
+        for (std::int64_t from = nominal + reach.ahead; !join; from += RunOnWindow) {
+            const std::int64_t to = std::min(from + RunOnWindow, next->stream().endFrame()) - 1;
+            if (to < from) {
                 break;
             }
-            next = encoder.encodeAgain(index, earlier);
-            join = ChooseJoin(previous, next.stream, nominal, nominal - ReachBack, nominal + ReachAhead);
+            counts.ranOn += from == nominal + reach.ahead ? 1 : 0;
+            previous->runPast(to, true, ranOn);
+            join = ChooseJoin(previous->stream(), next->stream(), from, from, to);
         }
         if (!join) {
-            throw JoinFailure("no frame near " + std::to_string(nominal) + " joins two chunks");
+            // The previous chunk's encoder has run through this one's stretch and goes on to the next one's.
+            ++counts.dropped;
+            continue;
         }
-        previous.join(next.stream, *join);
-        music.write(previous.bytes(kept, join->frame));
-        previous = std::move(next.stream);
+        ++counts.joined;
+        previous->stream().join(next->stream(), *join);
+        music.write(previous->stream().bytes(kept, join->frame));
+        previous = std::move(next);
         kept = join->frame;
     }
-    music.write(previous.bytes(kept, previous.endFrame()));
+    previous->runPast(std::numeric_limits<std::int64_t>::max(), true, ranOn);
+    music.write(previous->stream().bytes(kept, previous->stream().endFrame()));
 
     const std::int64_t samples = encoder.encoded();
-    const std::int64_t frames = previous.endFrame();
+    const std::int64_t frames = previous->stream().endFrame();
     CompleteTag(tag, {frames, music.bytes(), music.crc(), encoderDelay,
                       static_cast<int>(frames * plan.frameSamples - encoderDelay - samples)});
     if (!tag.empty()) {
         output.overwriteStart(tag.data(), tag.size());
     }
-    return samples;
+    counts.samples = samples;
+    return counts;
 }
 
 } // namespace vantrel::encoders

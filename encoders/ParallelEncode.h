@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace vantrel::encoders {
 
+struct EncodeSettings;
 class PendingOutput;
 class Progress;
 class WaveReader;
@@ -22,22 +22,29 @@ struct ChunkPlan {
     int chunks = 0;
 };
 
-// None when one LAME instance should encode the input as it always has: one core (or VANTREL_ENCODER_THREADS=1),
-// an input that cannot be opened again at any frame (a pipe), a samplerate LAME changes, or an input too short for
-// the split to pay.
-std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format);
+// None when one LAME instance should encode the input as it always has: one thread, an input that cannot be read
+// again at any frame (a pipe), a samplerate LAME changes, or an input too short for the split to pay.
+std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat& format,
+                                    const EncodeSettings& settings);
 
-// Two neighbouring chunks found no frame where they join without moving main data; the caller encodes the input
-// with one instance instead.
-class JoinFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// Frames a chunk's encoder runs before the earliest frame where it may join the chunk before it, so that its
+// psychoacoustic model and filter bank have heard the audio there.
+inline constexpr std::int64_t ChunkWarmup = 12;
+
+// How the chunks came together.
+struct JoinCounts {
+    std::int64_t samples = 0; // of the input, encoded
+    int joined = 0;           // chunks joined to the one before them
+    int ranOn = 0;            // of those and the dropped ones, chunks that joined nowhere in the reach of their start
+    int dropped = 0;          // chunks that joined nowhere: the chunk before them ran on through their stretch
+    std::int64_t ranOnSamples = 0; // input samples encoded by chunks that ran on past their own stretch
 };
 
-// Encodes the input at `path` chunk by chunk on the plan's threads, writing the joined stream to the output in order,
-// the whole stream's tag frame first. Gives the input's samples encoded. Throws Failure like the single encoder,
-// and JoinFailure.
-std::int64_t EncodeInChunks(const std::string& path, const StreamFormat& format, const ChunkPlan& plan,
-                            PendingOutput& output, Progress& progress);
+// Encodes the input chunk by chunk on the plan's threads, each reading the file the input opened, and writes the
+// joined stream to the output in order, the whole stream's tag frame first. A chunk that does not join the one
+// before it near its start lets that one's encoder run on and joins it further along, or is dropped when it joins
+// nowhere: no chunk's work is ever thrown away for want of a join. Throws Failure like the single encoder.
+JoinCounts EncodeInChunks(const WaveReader& input, const StreamFormat& format, const ChunkPlan& plan,
+                          const EncodeSettings& settings, PendingOutput& output, Progress& progress);
 
 } // namespace vantrel::encoders

@@ -8,12 +8,16 @@
 
 namespace vantrel::encoders {
 
-Progress::Progress(std::string program, std::int64_t total)
+Progress::Progress(std::string program, std::int64_t total, std::function<void(std::int64_t)> observer)
     : program_(std::move(program))
     , total_(total)
+    , observer_(std::move(observer))
     , terminal_(isatty(STDERR_FILENO) == 1) {}
 
 void Progress::show(std::int64_t done) {
+    if (observer_) {
+        observer_(done);
+    }
     if (total_ <= 0) {
         return;
     }
@@ -26,18 +30,28 @@ void Progress::show(std::int64_t done) {
     shown_ = percent;
     if (terminal_) {
         std::cerr << '\r' << program_ << ": " << percent << "% " << std::flush;
+        lineOpen_ = true;
     } else {
         std::cerr << program_ << ": " << percent << "%\n";
     }
 }
 
-void Progress::finish(const std::string& output, double seconds) {
-    if (terminal_ && shown_ >= 0) {
+void Progress::endLine() {
+    if (lineOpen_) {
         std::cerr << '\n';
+        lineOpen_ = false;
     }
-    char duration[32];
-    std::snprintf(duration, sizeof duration, "%.1f", seconds);
-    std::cerr << program_ << ": wrote " << output << " (" << duration << " s)\n";
+}
+
+void Progress::finish(const std::string& output, double seconds) {
+    endLine();
+    std::cerr << program_ << ": wrote " << output << " (" << OneDecimal(seconds) << " s)\n";
+}
+
+std::string OneDecimal(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
 }
 
 } // namespace vantrel::encoders

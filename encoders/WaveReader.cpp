@@ -59,45 +59,174 @@ std::string OpenFailure(const std::string& path) {
     return "cannot read " + path + ": its header is incomplete";
 }
 
+// libsndfile logs a WAV header's data size as "data : N", followed by "(should be M)" when the file holds less.
+std::optional<std::uint64_t> LoggedDataSize(SNDFILE* file) {
+    std::array<char, 16384> log{};
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    const std::string text(log.data());
+    const std::string field = "\ndata : ";
+    const std::size_t at = text.find(field);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream value(text.substr(at + field.size()));
+    std::uint64_t size = 0;
+    return value >> size ? std::optional<std::uint64_t>(size) : std::nullopt;
+}
+
+// Bytes of one sample of the formats libsndfile can read raw; none for the compressed ones.
+std::optional<int> RawSampleBytes(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The samples from the offset on, in the layout the info names; null when libsndfile refuses them.
+SNDFILE* OpenRaw(int descriptor, SF_INFO& info, sf_count_t offset) {
+    info.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
+    ::lseek(descriptor, 0, SEEK_SET);
+    SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    // Setting the offset leaves the file where it was: the seek goes to the first sample.
+    if (file != nullptr &&
+        (sf_command(file, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 || sf_seek(file, 0, SEEK_SET) != 0)) {
+        sf_close(file);
+        return nullptr;
+    }
+    return file;
+}
+
 } // namespace
 
 WaveReader::WaveReader(const std::string& path)
-    : path_(path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
+    : path_(path)
+    , descriptor_(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) {
+    if (descriptor_ < 0) {
         throw Failure("cannot read " + path + ": " + std::strerror(errno));
     }
-    struct stat status {};
-    const bool known = ::fstat(descriptor, &status) == 0;
-    if (known && S_ISDIR(status.st_mode)) {
-        ::close(descriptor);
-        throw Failure("cannot read " + path + ": it is a folder");
+    const bool known = ::fstat(descriptor_, &opened_) == 0;
+    try {
+        if (known && S_ISDIR(opened_.st_mode)) {
+            throw Failure("cannot read " + path + ": it is a folder");
+        }
+        openSound();
+    } catch (...) {
+        ::close(descriptor_);
+        throw;
     }
-    // libsndfile closes the descriptor with the file, and on failure.
-    file_ = sf_open_fd(descriptor, SFM_READ, &info_, SF_TRUE);
-    if (file_ == nullptr) {
-        throw Failure(OpenFailure(path));
-    }
+    regular_ = known && S_ISREG(opened_.st_mode) && info_.seekable != 0;
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
     floating_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
-    rereadable_ = known && S_ISREG(status.st_mode) && info_.seekable != 0 && frames() > 0;
+    rereadable_ = regular_ && frames_ > 0;
+}
+
+WaveReader::WaveReader(const WaveReader& origin, int descriptor)
+    : path_(origin.path_)
+    , descriptor_(descriptor)
+    , opened_(origin.opened_)
+    , frames_(origin.frames_)
+    , promised_(origin.promised_)
+    , rawOffset_(origin.rawOffset_)
+    , regular_(origin.regular_)
+    , floating_(origin.floating_)
+    , rereadable_(origin.rereadable_) {
+    if (rawOffset_) {
+        info_ = origin.info_;
+        file_ = OpenRaw(descriptor_, info_, *rawOffset_);
+    } else {
+        file_ = sf_open_fd(descriptor_, SFM_READ, &info_, SF_FALSE);
+    }
+    if (file_ == nullptr || info_.channels != origin.info_.channels || info_.samplerate != origin.info_.samplerate) {
+        sf_close(file_);
+        ::close(descriptor_);
+        throw InputChanged(path_);
+    }
 }
 
 WaveReader::~WaveReader() {
     sf_close(file_);
+    ::close(descriptor_);
 }
 
-std::int64_t WaveReader::frames() const {
-    return info_.frames == SF_COUNT_MAX ? 0 : info_.frames;
+void WaveReader::openSound() {
+    file_ = sf_open_fd(descriptor_, SFM_READ, &info_, SF_FALSE);
+    if (file_ == nullptr) {
+        throw Failure(OpenFailure(path_));
+    }
+    frames_ = info_.frames == SF_COUNT_MAX ? 0 : info_.frames;
+    const int container = info_.format & SF_FORMAT_TYPEMASK;
+    if (!S_ISREG(opened_.st_mode) || (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)) {
+        return;
+    }
+    const auto declared = LoggedDataSize(file_);
+    const auto width = RawSampleBytes(info_.format & SF_FORMAT_SUBMASK);
+    // All ones is what a writer that cannot go back to its header leaves there, meaning "to the end of the file".
+    constexpr std::uint64_t ToTheEnd = 0xFFFFFFFF;
+    if (!declared || !width || *declared == ToTheEnd) {
+        return;
+    }
+    const std::int64_t frameBytes = static_cast<std::int64_t>(*width) * info_.channels;
+    const auto declaredFrames = static_cast<std::int64_t>(*declared) / frameBytes;
+    if (declaredFrames > frames_) {
+        promised_ = declaredFrames;
+    }
+    if (*declared != 0 || frames_ != 0) {
+        return;
+    }
+    promised_ = 0;
+    // libsndfile leaves the file where the samples start.
+    const off_t offset = ::lseek(descriptor_, 0, SEEK_CUR);
+    const std::int64_t there = offset < 0 ? 0 : (opened_.st_size - offset) / frameBytes;
+    if (there == 0) {
+        return;
+    }
+    sf_close(file_);
+    file_ = OpenRaw(descriptor_, info_, offset);
+    if (file_ == nullptr) {
+        throw Failure(OpenFailure(path_));
+    }
+    rawOffset_ = offset;
+    frames_ = there;
+}
+
+std::unique_ptr<WaveReader> WaveReader::reopen() const {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+    const int descriptor = ::open(self.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw InputChanged(path_);
+    }
+    return std::unique_ptr<WaveReader>(new WaveReader(*this, descriptor));
 }
 
 void WaveReader::seek(std::int64_t frame) {
     if (sf_seek(file_, frame, SEEK_SET) != frame) {
+        if (changed()) {
+            throw InputChanged(path_);
+        }
         throw Failure("cannot read " + path_ + ": " + sf_strerror(file_));
     }
+    position_ = frame;
 }
 
 std::int64_t WaveReader::read(std::vector<int>& block, std::int64_t frames) {
+    // Raw samples run to the end of the file, which may have grown since the length was taken.
+    if (rawOffset_) {
+        frames = std::min(frames, frames_ - position_);
+    }
     const auto count = static_cast<std::size_t>(frames * info_.channels);
     block.resize(count);
     sf_count_t got = 0;
@@ -108,10 +237,35 @@ std::int64_t WaveReader::read(std::vector<int>& block, std::int64_t frames) {
     } else {
         got = sf_readf_int(file_, block.data(), frames);
     }
-    if (got < frames && sf_error(file_) != SF_ERR_NO_ERROR) {
-        throw Failure("cannot read " + path_ + ": " + sf_strerror(file_));
+    position_ += got;
+    if (got < frames) {
+        if (changed()) {
+            throw InputChanged(path_);
+        }
+        if (sf_error(file_) != SF_ERR_NO_ERROR) {
+            throw Failure("cannot read " + path_ + ": " + sf_strerror(file_));
+        }
     }
     return got;
+}
+
+void WaveReader::checkUnchanged() const {
+    if (changed()) {
+        throw InputChanged(path_);
+    }
+}
+
+bool WaveReader::changed() const {
+    struct stat now {};
+    struct stat named {};
+    if (::fstat(descriptor_, &now) != 0 || ::stat(path_.c_str(), &named) != 0 || named.st_dev != opened_.st_dev ||
+        named.st_ino != opened_.st_ino) {
+        return true;
+    }
+    // A stream's times move with every write into it; only a regular file's say that its content changed.
+    return S_ISREG(opened_.st_mode) &&
+           (now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec);
 }
 
 } // namespace vantrel::encoders

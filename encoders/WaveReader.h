@@ -1,8 +1,11 @@
 #pragma once
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,9 @@ namespace vantrel::encoders {
 // the encoder exactly), a block at a time so that a long recording never has to fit in memory. Float and double
 // samples are read as such and brought to the same full scale: NaN becomes silence, anything beyond full scale is
 // clipped to it.
+//
+// A WAV file whose header promises more audio than follows it is read as far as the audio goes, and one whose data
+// size is 0 (a recording that was never finished) to its end; promisedFrames() then tells what the header said.
 class WaveReader {
 public:
     // Opens the path itself, so that any name the system takes reaches the file it names ("-" included, a FIFO
@@ -24,22 +30,47 @@ public:
     int channels() const { return info_.channels; }
     int samplerate() const { return info_.samplerate; }
     // Frames in the file, or 0 when the file does not say (a stream).
-    std::int64_t frames() const;
+    std::int64_t frames() const { return frames_; }
+    // A regular file whose length is known.
+    bool regular() const { return regular_; }
+    // The frames the header promised, when the file holds fewer or it promised none.
+    std::optional<std::int64_t> promisedFrames() const { return promised_; }
 
-    // Whether another reader can open the same path and find the same audio at any frame: a regular file, not a
-    // stream that reading uses up.
+    // Whether reopen() can give another reader of the same audio that seeks to any frame: a regular file with audio,
+    // not a stream that reading uses up.
     bool rereadable() const { return rereadable_; }
+    // A reader of the very file this one opened, with a position of its own, whatever has happened to its name
+    // since. Throws InputChanged when the file can no longer be opened.
+    std::unique_ptr<WaveReader> reopen() const;
     // Goes to a frame, so that the next read starts there; throws Failure when the file cannot.
     void seek(std::int64_t frame);
 
-    // Fills the block with up to `frames` frames; gives how many were read, 0 at the end. Throws Failure on a read
-    // error.
+    // Fills the block with up to `frames` frames; gives how many were read, 0 at the end. Throws InputChanged when
+    // the file ends early because it changed, and Failure on another read error.
     std::int64_t read(std::vector<int>& block, std::int64_t frames);
 
+    // Throws InputChanged unless the path still names the file that was opened, with the size and modification time
+    // it had then.
+    void checkUnchanged() const;
+
 private:
+    WaveReader(const WaveReader& origin, int descriptor);
+    // Lets libsndfile read the open descriptor, as a WAV file's header or, when that promises no audio, as the raw
+    // samples after it.
+    void openSound();
+    bool changed() const;
+
     std::string path_;
+    int descriptor_ = -1;
+    struct stat opened_ {};
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
+    std::int64_t frames_ = 0;
+    std::int64_t position_ = 0;
+    std::optional<std::int64_t> promised_;
+    // Where a WAV file's samples start when they are read raw, past a data size of 0; none for libsndfile's own way.
+    std::optional<sf_count_t> rawOffset_;
+    bool regular_ = false;
     bool floating_ = false;
     bool rereadable_ = false;
     std::vector<double> samples_; // the float input's block before it is scaled

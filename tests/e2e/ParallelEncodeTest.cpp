@@ -3,6 +3,14 @@
 #include "CliRun.h"
 #include "EncodeSupport.h"
 
+#include <encoders/Encode.h>
+#include <encoders/FrameJoin.h>
+#include <encoders/Mp3Stream.h>
+#include <encoders/ParallelEncode.h>
+#include <encoders/PendingOutput.h>
+#include <encoders/Progress.h>
+#include <encoders/WaveReader.h>
+
 #include <RowName.h>
 #include <TempDir.h>
 
@@ -13,9 +21,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -26,10 +36,10 @@ const std::string Tompg = VANTREL_TOMPG;
 const std::vector<std::string> ToolsEnvironment{"PATH=/usr/bin:/bin"};
 // With four threads asked for, inputs of 10 to 20 seconds are cut into chunks of the shortest length the encoders
 // use, 5 seconds' worth of whole frames: 191 frames of 1152 samples at 44.1 kHz, 208 at 48 kHz, 191 of 576 at
-// 22.05 kHz. A join falls from 4 frames before a chunk's start to 24 after it.
+// 22.05 kHz. A join falls within the encoders' reach of a chunk's start.
 const std::string FourThreads = "VANTREL_ENCODER_THREADS=4";
-constexpr std::int64_t JoinReachBack = 4;
-constexpr std::int64_t JoinReachAhead = 24;
+constexpr std::int64_t JoinReachBack = encoders::DefaultJoinReach.back;
+constexpr std::int64_t JoinReachAhead = encoders::DefaultJoinReach.ahead;
 // mpg123 drops the encoder delay LAME declares (576) and its own decoder delay (529).
 constexpr std::int64_t DecoderOffset = 576 + 529;
 
@@ -194,7 +204,7 @@ TEST_F(ChunkJoin, PureToneHasNoClickAtTheJoins) {
     std::vector<bool> nearJoin(frames, false);
     for (int join = 1; join < Chunks; ++join) {
         const std::int64_t from = (join * ChunkFrames - JoinReachBack - 1) * 1152 - DecoderOffset;
-        const std::int64_t to = (join * ChunkFrames + JoinReachAhead + 1) * 1152 - DecoderOffset;
+        const std::int64_t to = (join * ChunkFrames + JoinReachAhead) * 1152 - DecoderOffset;
         std::fill(nearJoin.begin() + from, nearJoin.begin() + to, true);
     }
     const auto channels = static_cast<std::size_t>(decoded.channels);
@@ -271,7 +281,7 @@ TEST_F(ChunkJoin, BurstsDecodeNearTheJoinsAsTheSingleEncodeDoes) {
     };
     for (int join = 1; join < Chunks; ++join) {
         const auto from = static_cast<std::size_t>((join * ChunkFrames - JoinReachBack - 1) * 1152 - DecoderOffset);
-        const auto to = static_cast<std::size_t>((join * ChunkFrames + JoinReachAhead + 1) * 1152 - DecoderOffset);
+        const auto to = static_cast<std::size_t>((join * ChunkFrames + JoinReachAhead) * 1152 - DecoderOffset);
         double loudest = -200;
         double loudestSingle = -200;
         for (std::size_t start = from; start < to; start += Window) {
@@ -323,6 +333,133 @@ TEST_F(ChunkJoin, SoxDecodesTheJoinedStreamAsTheSingleEncode) {
     EXPECT_EQ(fromJoined.run.errors, "");
     EXPECT_EQ(fromJoined.frames(), fromSingle.frames());
     EXPECT_NEAR(fromJoined.rmsDb(), fromSingle.rmsDb(), 0.1);
+}
+
+// A join forced to fail at every chunk's start (a reach of none): the chunk before runs on and joins further along.
+// Nothing is encoded again from the start, no frame more than twice, and the file decodes as the one-core encode
+// does.
+TEST_F(ChunkJoin, FailedJoinsRunOnWithoutEncodingAnyFrameAThirdTime) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    constexpr int Chunks = 4;
+    constexpr std::int64_t ChunkFrames = 191;
+    WriteBursts(inWork("in.wav"), Chunks * ChunkFrames * 1152 + 300);
+    encoders::EncodeSettings settings;
+    settings.threads = Chunks;
+    settings.reach = {0, 0};
+    std::mutex counting;
+    std::vector<int> encodings(Chunks * ChunkFrames + 1);
+    settings.onEncoded = [&](std::int64_t from, std::int64_t to) {
+        const std::lock_guard lock(counting);
+        for (std::int64_t frame = from / 1152; frame * 1152 < to; ++frame) {
+            ++encodings[static_cast<std::size_t>(frame)];
+        }
+    };
+
+    encoders::JoinCounts counts;
+    {
+        const encoders::WaveReader input(inWork("in.wav"));
+        const encoders::StreamFormat format{44100, 44100, 2, 128};
+        const auto plan = encoders::PlanChunks(input, format, settings);
+        ASSERT_TRUE(plan);
+        ASSERT_EQ(plan->chunks, Chunks);
+        encoders::PendingOutput output(inWork("chunked.mp3"));
+        encoders::Progress progress("test", input.frames());
+        counts = encoders::EncodeInChunks(input, format, *plan, settings, output, progress);
+        output.commit();
+    }
+    settings = {};
+    encoders::Encode("test", {inWork("in.wav"), inWork("single.mp3"), 44100, 128, false}, settings);
+
+    EXPECT_EQ(counts.ranOn, Chunks - 1);
+    EXPECT_EQ(counts.joined + counts.dropped, Chunks - 1);
+    EXPECT_LE(*std::max_element(encodings.begin(), encodings.end()), 2);
+    const Decoding decoded = DecodeWithMpg123(inWork("chunked.mp3"), inWork("chunked.wav"));
+    const Decoding reference = DecodeWithMpg123(inWork("single.mp3"), inWork("single.wav"));
+    EXPECT_FALSE(ReportsDamage(decoded.run.errors)) << decoded.run.errors;
+    EXPECT_EQ(decoded.frames(), Chunks * ChunkFrames * 1152 + 300);
+    EXPECT_EQ(decoded.frames(), reference.frames());
+    EXPECT_NEAR(decoded.rmsDb(), reference.rmsDb(), 0.1);
+}
+
+// What the Xing "Info" and LAME tag frame says, read as a player reads it.
+struct TagFields {
+    bool found = false;
+    std::uint32_t frames = 0;
+    std::uint32_t bytes = 0;
+    int delay = 0;
+    int padding = 0;
+    std::uint32_t musicLength = 0;
+    std::uint16_t musicCrc = 0;
+    std::uint16_t tagCrc = 0;
+    std::uint16_t tagCrcComputed = 0;   // over the tag frame's bytes before its CRC
+    std::uint16_t musicCrcComputed = 0; // over the file's bytes after the tag frame
+    std::size_t fileSize = 0;
+};
+
+// The CRC-16 the LAME tag keeps, bit by bit as its description gives it.
+std::uint16_t LameCrc(std::string_view bytes) {
+    unsigned crc = 0;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) != 0 ? (crc >> 1U) ^ 0xA001U : crc >> 1U;
+        }
+    }
+    return static_cast<std::uint16_t>(crc);
+}
+
+TagFields ReadTag(const std::string& path) {
+    const std::string file = test::ReadAll(path);
+    // MPEG-1 stereo without CRC, as the encoders write at 44.1 kHz: header and 32 bytes of side info.
+    constexpr std::size_t Info = 4 + 32;
+    TagFields tag;
+    tag.fileSize = file.size();
+    if (file.size() < Info + 156 || file.compare(Info, 4, "Info") != 0 || file.compare(Info + 120, 4, "LAME") != 0) {
+        return tag;
+    }
+    const auto number = [&](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < size; ++i) {
+            value = value << 8U | static_cast<unsigned char>(file[at + static_cast<std::size_t>(i)]);
+        }
+        return value;
+    };
+    // A 128 kbit/s frame at 44.1 kHz, with or without the padding byte its header asks for.
+    const std::size_t tagFrameSize = 417 + ((static_cast<unsigned char>(file[2]) >> 1U) & 1U);
+    tag.found = true;
+    tag.frames = number(Info + 8, 4);
+    tag.bytes = number(Info + 12, 4);
+    const std::uint32_t delays = number(Info + 141, 3);
+    tag.delay = static_cast<int>(delays >> 12U);
+    tag.padding = static_cast<int>(delays & 0xFFFU);
+    tag.musicLength = number(Info + 148, 4);
+    tag.musicCrc = static_cast<std::uint16_t>(number(Info + 152, 2));
+    tag.tagCrc = static_cast<std::uint16_t>(number(Info + 154, 2));
+    tag.tagCrcComputed = LameCrc(std::string_view(file).substr(0, Info + 154));
+    tag.musicCrcComputed = LameCrc(std::string_view(file).substr(tagFrameSize));
+    return tag;
+}
+
+// The tag the writer completes for the joined stream says what one-core LAME's says of the same input, and what the
+// file itself holds.
+TEST_F(ChunkJoin, TagOfTheJoinedStreamSaysWhatOneCoreLameSays) {
+    WriteBursts(inWork("in.wav"), 3 * 191 * 1152 + 700);
+    ASSERT_NO_FATAL_FAILURE(encodeChunkedAndSingle(L3Enc, {"-br", "128000", "-sr", "44100"}));
+
+    const TagFields chunked = ReadTag(inWork("chunked.mp3"));
+    const TagFields single = ReadTag(inWork("single.mp3"));
+    ASSERT_TRUE(single.found);
+    ASSERT_TRUE(chunked.found);
+    ASSERT_EQ(single.tagCrc, single.tagCrcComputed) << "the test's CRC is not LAME's";
+    ASSERT_EQ(single.musicCrc, single.musicCrcComputed) << "the test's CRC is not LAME's";
+    EXPECT_EQ(chunked.frames, single.frames);
+    EXPECT_EQ(chunked.delay, single.delay);
+    EXPECT_EQ(chunked.padding, single.padding);
+    EXPECT_EQ(chunked.bytes, chunked.fileSize);
+    EXPECT_EQ(chunked.musicLength, chunked.fileSize);
+    EXPECT_EQ(single.bytes, single.fileSize);
+    EXPECT_EQ(chunked.musicCrc, chunked.musicCrcComputed);
+    EXPECT_EQ(chunked.tagCrc, chunked.tagCrcComputed);
 }
 
 } // namespace

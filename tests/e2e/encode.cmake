@@ -12,12 +12,22 @@ gtest_discover_tests(vantrel_e2e_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VAL
 # The bundled encoders cutting an input into chunks on several threads and joining the frames.
 add_executable(vantrel_e2e_parallel_encode_tests ${CMAKE_CURRENT_LIST_DIR}/ParallelEncodeTest.cpp
                                                  ${CMAKE_CURRENT_LIST_DIR}/EncodeSupport.cpp)
-target_link_libraries(vantrel_e2e_parallel_encode_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE
-                                                        vantrel_test_main)
+target_link_libraries(vantrel_e2e_parallel_encode_tests PRIVATE vantrel_encoder_core vantrel_e2e_cli_run
+                                                        PkgConfig::SNDFILE vantrel_test_main)
 target_compile_definitions(vantrel_e2e_parallel_encode_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>"
                                                                      VANTREL_TOMPG="$<TARGET_FILE:vantrel-tompg>")
 add_dependencies(vantrel_e2e_parallel_encode_tests vantrel-l3enc vantrel-tompg)
 gtest_discover_tests(vantrel_e2e_parallel_encode_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
+
+# Inputs that change during the encode or whose header lies, partly through the encoders' own library, so that a
+# change can come at a known moment.
+add_executable(vantrel_e2e_encoder_input_tests ${CMAKE_CURRENT_LIST_DIR}/EncoderInputTest.cpp
+                                               ${CMAKE_CURRENT_LIST_DIR}/EncodeSupport.cpp)
+target_link_libraries(vantrel_e2e_encoder_input_tests PRIVATE vantrel_encoder_core vantrel_e2e_cli_run
+                                                      PkgConfig::SNDFILE vantrel_test_main)
+target_compile_definitions(vantrel_e2e_encoder_input_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>")
+add_dependencies(vantrel_e2e_encoder_input_tests vantrel-l3enc)
+gtest_discover_tests(vantrel_e2e_encoder_input_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
 vantrel_test(e2e.EncoderInterrupted TIMEOUT 90 NEEDS sox
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode-interrupted.sh $<TARGET_FILE:vantrel-l3enc>)

@@ -1,0 +1,298 @@
+// Inputs that are not what they seemed: a file that changes while the encoder reads it, a WAV header that promises
+// more or less audio than follows it, and a thread count that is not one. No such input may give a wrong MP3 with
+// status 0; each either encodes to the audio that is really there or leaves nothing behind.
+#include "CliRun.h"
+#include "EncodeSupport.h"
+
+#include <encoders/Encode.h>
+#include <encoders/Failure.h>
+
+#include <RowName.h>
+#include <TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string L3Enc = VANTREL_L3ENC;
+constexpr int Rate = 44100;
+
+// The input as users have it: long enough for four threads to cut it into four chunks.
+constexpr double InputSeconds = 30;
+constexpr double InputHertz = 440;
+
+test::Tone ToneOf(double seconds, double hertz) {
+    test::Tone tone;
+    tone.seconds = seconds;
+    tone.hertz = hertz;
+    return tone;
+}
+
+// What happens to the input once the encoder has started reading it, in the input's folder.
+struct Change {
+    std::string name;
+    std::function<void(const test::TempDir& work)> act;
+    bool changes = true; // false: the input stays as it was, and the encode must succeed
+};
+
+void ReplaceWith(const test::TempDir& work, double seconds) {
+    test::WriteTone(work.path("other.wav"), ToneOf(seconds, 2 * InputHertz));
+    fs::rename(work.path("other.wav"), work.path("in.wav"));
+}
+
+const std::vector<Change> Changes{
+    {"RenamedOverByALongerFile", [](const test::TempDir& work) { ReplaceWith(work, 2 * InputSeconds); }},
+    {"RenamedOverByAShorterFile", [](const test::TempDir& work) { ReplaceWith(work, InputSeconds / 3); }},
+    {"Truncated",
+     [](const test::TempDir& work) { fs::resize_file(work.path("in.wav"), fs::file_size(work.path("in.wav")) / 2); }},
+    {"AppendedTo",
+     [](const test::TempDir& work) {
+         std::ofstream(work.path("in.wav"), std::ios::binary | std::ios::app) << std::string(1 << 20, '\x40');
+     }},
+    // What `cp other.wav in.wav` does when both are as long: same file, same size, other audio.
+    {"RewrittenInPlaceAtTheSameSize",
+     [](const test::TempDir& work) {
+         test::WriteTone(work.path("other.wav"), ToneOf(InputSeconds, 2 * InputHertz));
+         std::ofstream(work.path("in.wav"), std::ios::binary | std::ios::trunc)
+             << test::ReadAll(work.path("other.wav"));
+     }},
+    {"OnlyReadByAnother", [](const test::TempDir& work) { test::ReadAll(work.path("in.wav")); }, false},
+};
+
+struct ChangeRow {
+    std::string name;
+    Change change;
+    int threads;
+};
+
+std::vector<ChangeRow> ChangeRows() {
+    std::vector<ChangeRow> rows;
+    for (const Change& change : Changes) {
+        for (const int threads : {1, 4}) {
+            rows.push_back({change.name + "On" + std::to_string(threads) + "Threads", change, threads});
+        }
+    }
+    return rows;
+}
+
+class ChangingInput : public testing::TestWithParam<ChangeRow> {
+protected:
+    test::TempDir work;
+};
+
+// The change comes at the first look at the progress, through the encoder's own library: the encoding has started,
+// and how far the threads have got by then does not matter, as every change must be caught whenever it comes.
+TEST_P(ChangingInput, GivesTheOriginalOrNothing) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const ChangeRow& row = GetParam();
+    test::WriteTone(work.path("in.wav"), ToneOf(InputSeconds, InputHertz));
+    encoders::EncodeSettings settings;
+    settings.threads = row.threads;
+    bool changed = false;
+    settings.onProgress = [&](std::int64_t) {
+        if (!changed) {
+            changed = true;
+            row.change.act(work);
+        }
+    };
+    const encoders::EncodeJob job{work.path("in.wav"), work.path("out.mp3"), Rate, 128, false};
+
+    std::string failure;
+    try {
+        encoders::Encode("vantrel-l3enc", job, settings);
+    } catch (const encoders::Failure& error) {
+        failure = error.what();
+    }
+
+    ASSERT_TRUE(changed) << "the progress was never looked at";
+    EXPECT_EQ(test::CountStartingWith(work.path(), ".out.mp3"), 0) << "a temporary file was left behind";
+    if (row.change.changes) {
+        EXPECT_EQ(failure, job.input + " changed while it was being encoded; nothing was written");
+        EXPECT_FALSE(fs::exists(job.output));
+        return;
+    }
+    ASSERT_EQ(failure, "");
+    const test::Decoded decoded = test::DecodeWithMpg123(job.output, work.path("out.wav"), InputHertz);
+    EXPECT_EQ(std::lround(decoded.seconds * Rate), std::lround(InputSeconds * Rate));
+    EXPECT_GT(decoded.toneShare, 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, ChangingInput, testing::ValuesIn(ChangeRows()), test::RowName{});
+
+struct ProgramExit {
+    int status = -1;
+    std::vector<std::string> lines; // stderr without the progress lines
+};
+
+ProgramExit RunL3Enc(const test::TempDir& work, const std::string& threads) {
+    const test::TempDir scratch;
+    test::RunSetting inWork;
+    inWork.folder = work.path();
+    const test::Finished finished = test::ProgramRun({L3Enc, "in.wav", "out.mp3", "-br", "128000", "-sr", "44100"},
+                                                     {"VANTREL_ENCODER_THREADS=" + threads}, scratch.path(), inWork)
+                                        .wait(std::chrono::minutes(1));
+    ProgramExit exit{finished.ended ? finished.status : -1, {}};
+    std::istringstream errors(finished.errors);
+    for (std::string line; std::getline(errors, line);) {
+        if (!line.ends_with('%')) {
+            exit.lines.push_back(line);
+        }
+    }
+    return exit;
+}
+
+// A WAV header whose data size says something else than the file holds, and what the encoder then does.
+struct Header {
+    std::string name;
+    double seconds;         // of audio really in the file
+    std::uint32_t declared; // the data size the header gives
+    int format;             // libsndfile's, of the audio
+    std::string line;       // what the encoder says about it; empty: nothing
+    bool encodes = true;    // false: refused, nothing written
+};
+
+constexpr std::uint32_t SixtySecondsOf16BitStereo = 60 * Rate * 4;
+const int Pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+const int Float = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+const std::vector<Header> Headers{
+    {"DataSizeZeroWithAudioAfterIt", 12, 0, Pcm16,
+     "vantrel-l3enc: the header of in.wav says 0.0 s; 12.0 s are there and were encoded"},
+    {"FloatDataSizeZeroWithAudioAfterIt", 12, 0, Float,
+     "vantrel-l3enc: the header of in.wav says 0.0 s; 12.0 s are there and were encoded"},
+    {"SizeLargerThanTheFile", 12, SixtySecondsOf16BitStereo, Pcm16,
+     "vantrel-l3enc: the header of in.wav says 60.0 s; 12.0 s are there and were encoded"},
+    // What a writer that cannot go back to its header leaves: read to the end, as any player does, without a word.
+    {"SizeAllOnes", 12, 0xFFFFFFFF, Pcm16, ""},
+    {"DataSizeZeroAndNoAudio", 0, 0, Pcm16, "vantrel-l3enc: cannot encode in.wav: it holds no audio", false},
+    {"SizePromisingAudioThatIsNotThere", 0, SixtySecondsOf16BitStereo, Pcm16,
+     "vantrel-l3enc: cannot encode in.wav: its header says 60.0 s, but no audio follows it", false},
+};
+
+struct HeaderRow {
+    std::string name;
+    Header header;
+    std::string threads;
+};
+
+std::vector<HeaderRow> HeaderRows() {
+    std::vector<HeaderRow> rows;
+    for (const Header& header : Headers) {
+        for (const std::string threads : {"1", "4"}) {
+            rows.push_back({header.name + "On" + threads + "Threads", header, threads});
+        }
+    }
+    return rows;
+}
+
+// Writes the audio, then puts the declared size into the header's data chunk.
+void WriteWithDataSize(const std::string& path, const Header& header) {
+    test::Tone tone = ToneOf(std::max(header.seconds, 1.0), InputHertz);
+    tone.format = header.format;
+    test::WriteTone(path, tone);
+    std::string bytes = test::ReadAll(path);
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    if (header.seconds == 0) {
+        bytes.resize(data + 8);
+    }
+    for (int i = 0; i < 4; ++i) {
+        bytes[data + 4 + static_cast<std::size_t>(i)] = static_cast<char>(header.declared >> (8 * i) & 0xFFU);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class LyingHeader : public testing::TestWithParam<HeaderRow> {
+protected:
+    test::TempDir work;
+};
+
+TEST_P(LyingHeader, EncodesWhatIsThereAndSaysSo) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const HeaderRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(WriteWithDataSize(work.path("in.wav"), row.header));
+
+    const ProgramExit exit = RunL3Enc(work, row.threads);
+
+    if (!row.header.encodes) {
+        EXPECT_EQ(exit.status, 1);
+        EXPECT_EQ(exit.lines, std::vector<std::string>{row.header.line});
+        EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1)
+            << "only the input may be there";
+        return;
+    }
+    std::vector<std::string> expected{"vantrel-l3enc: in.wav -> out.mp3, 128 kbit/s, 44100 Hz, stereo"};
+    if (!row.header.line.empty()) {
+        expected.push_back(row.header.line);
+    }
+    expected.push_back("vantrel-l3enc: wrote out.mp3 (12.0 s)");
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.lines, expected);
+    const test::Decoded decoded = test::DecodeWithMpg123(work.path("out.mp3"), work.path("out.wav"), InputHertz);
+    EXPECT_EQ(std::lround(decoded.seconds * Rate), std::lround(row.header.seconds * Rate));
+    EXPECT_GT(decoded.toneShare, 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, LyingHeader, testing::ValuesIn(HeaderRows()), test::RowName{});
+
+// VANTREL_ENCODER_THREADS as users mistype it: one warning with the value and the number used, and the encode goes
+// on.
+struct ThreadsValue {
+    std::string name;
+    std::string value;
+    int used; // 0: every core; -1: the value is taken, without a word
+};
+
+class ThreadsVariable : public testing::TestWithParam<ThreadsValue> {
+protected:
+    test::TempDir work;
+};
+
+TEST_P(ThreadsVariable, WarnsOnceWhenItIsNotACount) {
+    const ThreadsValue& row = GetParam();
+    test::WriteTone(work.path("in.wav"), ToneOf(2, InputHertz));
+
+    const ProgramExit exit = RunL3Enc(work, row.value);
+
+    EXPECT_EQ(exit.status, 0);
+    std::vector<std::string> expected;
+    if (row.used >= 0) {
+        const int cores =
+            std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 1, encoders::MaxEncoderThreads);
+        const int used = row.used == 0 ? cores : row.used;
+        expected.push_back("vantrel-l3enc: VANTREL_ENCODER_THREADS=\"" + row.value +
+                           "\" is not a whole number from 1 to 64; using " + std::to_string(used) +
+                           (used == 1 ? " thread" : " threads"));
+    }
+    expected.push_back("vantrel-l3enc: in.wav -> out.mp3, 128 kbit/s, 44100 Hz, stereo");
+    expected.push_back("vantrel-l3enc: wrote out.mp3 (2.0 s)");
+    EXPECT_EQ(exit.lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, ThreadsVariable,
+                         testing::Values(ThreadsValue{"Zero", "0", 0}, ThreadsValue{"Negative", "-1", 0},
+                                         ThreadsValue{"Letters", "abc", 0}, ThreadsValue{"Empty", "", 0},
+                                         ThreadsValue{"CountWithALetter", "2x", 0},
+                                         ThreadsValue{"AboveTheMost", "65", 64}, ThreadsValue{"One", "1", -1},
+                                         ThreadsValue{"TheMost", "64", -1}),
+                         test::RowName{});
+
+} // namespace
+} // namespace vantrel
