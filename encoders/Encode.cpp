@@ -7,6 +7,7 @@
 #include "PendingOutput.h"
 #include "Progress.h"
 #include "WaveReader.h"
+#include "WaveTags.h"
 
 #include <platform/PosixFileSystem.h>
 
@@ -139,9 +140,14 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
     // Made before the output even when chunks are encoded, so that a format LAME refuses leaves no file behind.
     Mp3Stream stream(format);
     std::optional<PendingOutput> output(std::in_place, job.output);
+    const std::vector<WaveTag> tags = ReadWaveTags(input.sound());
+    output->lead(Id3v2Tag(tags));
 
     std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
               << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
+    if (!tags.empty()) {
+        std::cerr << program << ": tags carried: " << TagNames(tags) << '\n';
+    }
     Progress progress(program, input.frames(), settings.onProgress);
     std::optional<std::int64_t> done;
     if (const auto plan = PlanChunks(input, format, settings)) {

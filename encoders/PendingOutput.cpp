@@ -202,6 +202,11 @@ void PendingOutput::discard() noexcept {
     }
 }
 
+void PendingOutput::lead(const std::vector<unsigned char>& bytes) {
+    append(bytes.data(), bytes.size());
+    streamStart_ = static_cast<long>(bytes.size());
+}
+
 void PendingOutput::append(const unsigned char* data, std::size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
         fail();
@@ -209,7 +214,7 @@ void PendingOutput::append(const unsigned char* data, std::size_t size) {
 }
 
 void PendingOutput::overwriteStart(const unsigned char* data, std::size_t size) {
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(data, 1, size, file_) != size) {
+    if (std::fseek(file_, streamStart_, SEEK_SET) != 0 || std::fwrite(data, 1, size, file_) != size) {
         fail();
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vantrel::encoders {
 
@@ -23,8 +24,10 @@ public:
     PendingOutput& operator=(const PendingOutput&) = delete;
     ~PendingOutput();
 
+    // Writes what stays in front of the stream (its ID3v2 tag), before anything is appended.
+    void lead(const std::vector<unsigned char>& bytes);
     void append(const unsigned char* data, std::size_t size);
-    // Replaces the first bytes of what was appended (the tag frame LAME fills in once it knows the whole stream).
+    // Replaces the first bytes appended after the lead (the tag frame LAME fills in once it knows the whole stream).
     void overwriteStart(const unsigned char* data, std::size_t size);
     // Gives the file the mode of the file it replaces, or the one a new file gets, and moves it to the output's name.
     void commit();
@@ -43,6 +46,7 @@ private:
     int folder_ = -1;       // the folder both live in
     mode_t mode_ = 0;       // what the finished file gets
     std::FILE* file_ = nullptr;
+    long streamStart_ = 0; // past the lead
 };
 
 } // namespace vantrel::encoders

@@ -29,6 +29,8 @@ public:
 
     int channels() const { return info_.channels; }
     int samplerate() const { return info_.samplerate; }
+    // libsndfile's handle on the file, for what it says about itself.
+    SNDFILE* sound() const { return file_; }
     // Frames in the file, or 0 when the file does not say (a stream).
     std::int64_t frames() const { return frames_; }
     // A regular file whose length is known.

@@ -113,9 +113,10 @@ EncoderExit RunEncoder(const std::string& program, const std::vector<std::string
     std::vector<std::string> texts{program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = ExecVector(texts);
-    char* noEnvironment[] = {nullptr};
+    std::vector<std::string> environmentTexts = start.environment;
+    std::vector<char*> environment = ExecVector(environmentTexts);
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (pipe[1] >= 0) {
         ::close(pipe[1]);

@@ -27,9 +27,10 @@ struct EncoderStart {
     std::string folder; // its working folder; empty keeps ours
     std::string input;  // its stdin; empty is /dev/null
     Streams streams = Streams::Captured;
+    std::vector<std::string> environment; // its whole environment, "NAME=value" each
 };
 
-// Runs an encoder program with these arguments to its end (killed after a minute), with an empty environment.
+// Runs an encoder program with these arguments to its end (killed after a minute).
 EncoderExit RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
                        const EncoderStart& start = {});
 

@@ -40,3 +40,12 @@ vantrel_test(e2e.InstallAndDebianPackage TIMEOUT 300 NEEDS desktop-file-validate
 vantrel_test(e2e.InstallLayout TIMEOUT 600 NEEDS Xvfb cc
              COMMAND ${VANTREL_WITH_XVFB} bash ${CMAKE_CURRENT_LIST_DIR}/install-layout.sh ${PROJECT_SOURCE_DIR}
                      ${PROJECT_BINARY_DIR} $<IF:$<BOOL:${VANTREL_SANITIZE}>,ON,OFF>)
+
+# The bundled encoders carrying a WAV's own strings into an ID3v2 tag, on one thread and in chunks.
+add_executable(vantrel_e2e_wave_tags_tests ${CMAKE_CURRENT_LIST_DIR}/WaveTagsTest.cpp
+                                           ${CMAKE_CURRENT_LIST_DIR}/EncodeSupport.cpp)
+target_link_libraries(vantrel_e2e_wave_tags_tests PRIVATE vantrel_e2e_cli_run PkgConfig::SNDFILE vantrel_test_main)
+target_compile_definitions(vantrel_e2e_wave_tags_tests PRIVATE VANTREL_L3ENC="$<TARGET_FILE:vantrel-l3enc>"
+                                                               VANTREL_TOMPG="$<TARGET_FILE:vantrel-tompg>")
+add_dependencies(vantrel_e2e_wave_tags_tests vantrel-l3enc vantrel-tompg)
+gtest_discover_tests(vantrel_e2e_wave_tags_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)

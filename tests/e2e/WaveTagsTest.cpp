@@ -1,0 +1,233 @@
+// The bundled encoders carrying what a WAV says about itself (its LIST/INFO strings, a broadcast WAV's description)
+// into an ID3v2 tag at the start of the MP3, on one core and in chunks, read back as a music player's library would.
+#include "EncodeSupport.h"
+
+#include <RowName.h>
+#include <TempDir.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+const std::string L3Enc = VANTREL_L3ENC;
+const std::string Tompg = VANTREL_TOMPG;
+// 12 seconds at 44.1 kHz: cut into two chunks of 191 frames when four threads are asked for.
+constexpr std::int64_t InputSamples = 12 * 44100;
+
+struct TagText {
+    int type;
+    std::string bytes;
+};
+
+// A stereo tone whose header holds these strings and, when one is given, a broadcast description.
+void WriteTaggedWave(const std::string& path, const std::vector<TagText>& texts, const std::string& description) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    for (const TagText& text : texts) {
+        ASSERT_EQ(sf_set_string(file, text.type, text.bytes.c_str()), 0) << sf_strerror(file);
+    }
+    if (!description.empty()) {
+        SF_BROADCAST_INFO broadcast{};
+        std::strncpy(broadcast.description, description.c_str(), sizeof broadcast.description);
+        ASSERT_EQ(sf_command(file, SFC_SET_BROADCAST_INFO, &broadcast, sizeof broadcast), SF_TRUE);
+    }
+    std::vector<short> samples(2 * InputSamples);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<short>((i / 2 % 100) * 300 - 15000);
+    }
+    ASSERT_EQ(sf_writef_short(file, samples.data(), InputSamples), InputSamples);
+    sf_close(file);
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at, int size, int bitsPerByte = 8) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = value << bitsPerByte | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+    }
+    return value;
+}
+
+// A frame's text in UTF-8: Latin-1 (encoding 0) or UTF-16 after a byte order mark (1), up to a zero.
+std::string TextOf(char encoding, const std::string& bytes) {
+    std::u32string codes;
+    if (encoding == 0) {
+        for (const char byte : bytes) {
+            codes += static_cast<char32_t>(static_cast<unsigned char>(byte));
+        }
+    } else {
+        const bool little = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF;
+        for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+            const auto first = static_cast<unsigned char>(bytes[at]);
+            const auto second = static_cast<unsigned char>(bytes[at + 1]);
+            const char32_t unit = little ? first | second << 8U : first << 8U | second;
+            if (unit >= 0xDC00 && unit < 0xE000 && !codes.empty()) {
+                codes.back() = 0x10000 + ((codes.back() - 0xD800) << 10U) + (unit - 0xDC00);
+            } else {
+                codes += unit;
+            }
+        }
+    }
+    std::string text;
+    for (const char32_t code : codes) {
+        if (code == 0) {
+            break;
+        }
+        if (code < 0x80) {
+            text += static_cast<char>(code);
+        } else if (code < 0x800) {
+            text += {static_cast<char>(0xC0 | code >> 6U), static_cast<char>(0x80 | (code & 0x3FU))};
+        } else if (code < 0x10000) {
+            text += {static_cast<char>(0xE0 | code >> 12U), static_cast<char>(0x80 | (code >> 6U & 0x3FU)),
+                     static_cast<char>(0x80 | (code & 0x3FU))};
+        } else {
+            text += {static_cast<char>(0xF0 | code >> 18U), static_cast<char>(0x80 | (code >> 12U & 0x3FU)),
+                     static_cast<char>(0x80 | (code >> 6U & 0x3FU)), static_cast<char>(0x80 | (code & 0x3FU))};
+        }
+    }
+    return text;
+}
+
+// An ID3v2.3 tag at the start of the file: its size and its text frames in UTF-8, COMM's text after its language
+// and description. None when the file starts otherwise.
+struct Id3Tag {
+    std::size_t size = 0;
+    std::map<std::string, std::string> frames;
+};
+std::optional<Id3Tag> ReadId3Tag(const std::string& file) {
+    constexpr std::size_t HeaderSize = 10;
+    if (file.size() < HeaderSize || file.compare(0, 3, "ID3") != 0 || file[3] != 3) {
+        return std::nullopt;
+    }
+    Id3Tag tag;
+    tag.size = HeaderSize + BigEndian(file, 6, 4, 7);
+    for (std::size_t at = HeaderSize; at + HeaderSize <= tag.size && file[at] != 0;) {
+        const std::string id = file.substr(at, 4);
+        const std::size_t size = BigEndian(file, at + 4, 4);
+        std::string content = file.substr(at + HeaderSize, size);
+        const char encoding = content.empty() ? 0 : content[0];
+        content.erase(0, 1);
+        if (id == "COMM") {
+            content.erase(0, 3);
+            const std::size_t end = encoding == 0 ? content.find('\0') : content.find(std::string(2, '\0'));
+            content.erase(0, end + (encoding == 0 ? 1 : 2));
+        }
+        tag.frames[id] = TextOf(encoding, content);
+        at += HeaderSize + size;
+    }
+    return tag;
+}
+
+const std::string OneThread = "VANTREL_ENCODER_THREADS=1";
+const std::string FourThreads = "VANTREL_ENCODER_THREADS=4";
+
+struct Carrying {
+    std::string name;
+    std::string program;
+    std::vector<std::string> options;
+    std::string threads;
+    std::vector<TagText> texts;
+    std::string description; // the broadcast WAV's
+    std::string carried;     // the names the encoder tells
+    std::map<std::string, std::string> frames;
+};
+
+class TagCarrying : public testing::TestWithParam<Carrying> {
+protected:
+    test::EncoderExit encode(const std::string& input, const std::string& output) const {
+        std::vector<std::string> arguments{work.path(input), work.path(output)};
+        arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+        test::EncoderStart start;
+        start.environment = {GetParam().threads, "VANTREL_ENCODER_JOIN_REPORT=1"};
+        return test::RunEncoder(GetParam().program, arguments, start);
+    }
+
+    test::TempDir work;
+};
+
+// The frames read back as the WAV gave them, and after the tag the very stream the same audio gives without its
+// strings (on one thread, the lame program's): the tag frame's byte count, seek table and CRCs describe the stream
+// after the ID3 tag, as LAME's own do. mpg123 finds the stream behind the tag and decodes the input's exact length.
+TEST_P(TagCarrying, FramesReadBackAndTheStreamBehindThemIsUnchanged) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const Carrying& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(WriteTaggedWave(work.path("tagged.wav"), row.texts, row.description));
+    ASSERT_NO_FATAL_FAILURE(WriteTaggedWave(work.path("plain.wav"), {}, ""));
+
+    const test::EncoderExit tagged = encode("tagged.wav", "tagged.mp3");
+    const test::EncoderExit plain = encode("plain.wav", "plain.mp3");
+    ASSERT_EQ(tagged.status, 0) << tagged.errors;
+    ASSERT_EQ(plain.status, 0) << plain.errors;
+    EXPECT_NE(tagged.errors.find(": tags carried: " + row.carried + "\n"), std::string::npos) << tagged.errors;
+    EXPECT_EQ(plain.errors.find("tags carried"), std::string::npos) << plain.errors;
+    EXPECT_EQ(tagged.errors.find(" chunks: ") != std::string::npos, row.threads != OneThread)
+        << "chunked as the threads ask: " << tagged.errors;
+
+    const std::string mp3 = test::ReadAll(work.path("tagged.mp3"));
+    auto tag = ReadId3Tag(mp3);
+    ASSERT_TRUE(tag) << "no ID3v2.3 tag at the start";
+    for (const auto& [id, text] : row.frames) {
+        EXPECT_EQ(tag->frames[id], text) << id;
+    }
+    EXPECT_EQ(mp3.substr(tag->size), test::ReadAll(work.path("plain.mp3")));
+
+    const test::Decoded decoded = test::DecodeWithMpg123(work.path("tagged.mp3"), work.path("tagged.decoded.wav"));
+    EXPECT_EQ(decoded.samplerate, 44100);
+    EXPECT_EQ(std::llround(decoded.seconds * decoded.samplerate), InputSamples);
+}
+
+const std::vector<std::string> L3EncOptions{"-br", "128000", "-sr", "44100"};
+const std::vector<TagText> Album{{SF_STR_TITLE, "Été à Köln ♫ 𝄞"},  {SF_STR_ARTIST, "Ørsted Quartet"},
+                                 {SF_STR_ALBUM, "Live Recordings"}, {SF_STR_DATE, "2023-05-01"},
+                                 {SF_STR_TRACKNUMBER, "7/12"},      {SF_STR_GENRE, "Jazz"}};
+const std::map<std::string, std::string> AlbumFrames{
+    {"TIT2", "Été à Köln ♫ 𝄞"}, {"TPE1", "Ørsted Quartet"}, {"TALB", "Live Recordings"},
+    {"TYER", "2023"},           {"TRCK", "7/12"},           {"TCON", "Jazz"}};
+const std::string AlbumNames = "title, artist, album, date, genre, track";
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, TagCarrying,
+    testing::Values(Carrying{"OneThread", L3Enc, L3EncOptions, OneThread, Album, "", AlbumNames, AlbumFrames},
+                    Carrying{"Chunked", L3Enc, L3EncOptions, FourThreads, Album, "", AlbumNames, AlbumFrames},
+                    Carrying{"TompgChunked", Tompg, {"-B64"}, FourThreads, Album, "", AlbumNames, AlbumFrames},
+                    Carrying{"Latin1Title",
+                             L3Enc,
+                             L3EncOptions,
+                             FourThreads,
+                             {{SF_STR_TITLE, "Caf\xE9 del Mar"}, {SF_STR_ARTIST, "Ana"}},
+                             "",
+                             "title, artist",
+                             {{"TIT2", "Café del Mar"}, {"TPE1", "Ana"}}},
+                    Carrying{"CommentBeforeDescription",
+                             L3Enc,
+                             L3EncOptions,
+                             OneThread,
+                             {{SF_STR_COMMENT, "Take 3"}},
+                             "Studio B, 1 May",
+                             "comment",
+                             {{"COMM", "Take 3"}}},
+                    Carrying{"DescriptionAsComment",
+                             L3Enc,
+                             L3EncOptions,
+                             OneThread,
+                             {{SF_STR_TITLE, "Interview"}},
+                             "Studio B, 1 May",
+                             "title, comment",
+                             {{"TIT2", "Interview"}, {"COMM", "Studio B, 1 May"}}}),
+    test::RowName{});
+
+} // namespace
+} // namespace vantrel
