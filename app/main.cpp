@@ -53,7 +53,7 @@ int RunWindow(int argc, char** argv) {
 
 vantrel::ExitStatus RunCommandLine(const std::string& inputText, char* programName) {
     using namespace vantrel;
-    PlatformServices platform;
+    PlatformServices platform(ChildOptions::Parent::Ours);
     EncodingState state;
     LoadSettings(state, platform.settings);
     FillTables(state);

@@ -11,7 +11,7 @@
 #include "WithoutWindow.h"
 
 #include <app/GuiModule.h>
-#include <core/LaunchReport.h>
+#include <platform/ChildProcess.h>
 #include <platform/Display.h>
 
 #include <cerrno>
@@ -68,8 +68,7 @@ void Report(int fd, int error) {
     if (fd < 0) {
         return;
     }
-    const vantrel::LaunchReport report{vantrel::ReportFromConsole, error};
-    [[maybe_unused]] const ssize_t written = ::write(fd, &report, sizeof report);
+    vantrel::WriteReport(fd, {vantrel::ReportFromConsole, error});
     ::close(fd);
 }
 
