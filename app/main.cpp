@@ -2,7 +2,7 @@
 // main window from the window module.
 
 #include "Arguments.h"
-#include "GuiModule.h"
+#include "CommandLinePolicies.h"
 #include "Surroundings.h"
 
 #include <core/ExitStatus.h>
