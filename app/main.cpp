@@ -2,7 +2,7 @@
 // main window from the window module.
 
 #include "Arguments.h"
-#include "GuiModule.h"
+#include "CommandLinePolicies.h"
 #include "Surroundings.h"
 
 #include <core/ExitStatus.h>
@@ -53,7 +53,7 @@ int RunWindow(int argc, char** argv) {
 
 vantrel::ExitStatus RunCommandLine(const std::string& inputText, char* programName) {
     using namespace vantrel;
-    PlatformServices platform;
+    PlatformServices platform(ChildOptions::Parent::Ours);
     EncodingState state;
     LoadSettings(state, platform.settings);
     FillTables(state);

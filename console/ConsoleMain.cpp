@@ -5,14 +5,14 @@
 // and never for a window. Without a display or a window module, the encoder's output goes to our stderr instead.
 // However the console ends, its encoder ends with it.
 
-#include "EncoderOnPty.h"
-#include "SessionBus.h"
-#include "Stopping.h"
 #include "WithoutWindow.h"
 
-#include <app/GuiModule.h>
-#include <core/LaunchReport.h>
+#include <module/GuiModule.h>
+#include <platform/ChildProcess.h>
 #include <platform/Display.h>
+#include <platform/EncoderOnPty.h>
+#include <platform/SessionBus.h>
+#include <platform/Stopping.h>
 
 #include <cerrno>
 #include <charconv>
@@ -68,8 +68,7 @@ void Report(int fd, int error) {
     if (fd < 0) {
         return;
     }
-    const vantrel::LaunchReport report{vantrel::ReportFromConsole, error};
-    [[maybe_unused]] const ssize_t written = ::write(fd, &report, sizeof report);
+    vantrel::WriteReport(fd, {vantrel::ReportFromConsole, error});
     ::close(fd);
 }
 

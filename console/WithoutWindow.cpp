@@ -1,6 +1,6 @@
 #include "WithoutWindow.h"
 
-#include "Stopping.h"
+#include <platform/Stopping.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EncoderOnPty.h"
+#include <platform/EncoderOnPty.h>
 
 #include <string>
 

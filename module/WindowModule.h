@@ -19,7 +19,7 @@ struct VantrelConsoleJob {
     const char* encoderName; // "L3ENC" or "TOMPG"
     const char* outputPath;  // the file the encoder writes
     int outputExisted;       // whether that file was there before the encoder started: stopping keeps it then
-    int stopRequests;        // readable when the console is asked to end (see console/Stopping.h); not closed
+    int stopRequests;        // readable when the console is asked to end (see platform/Stopping.h); not closed
 };
 
 // The module's interface version; see InterfaceVersion.

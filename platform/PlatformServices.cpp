@@ -4,9 +4,10 @@
 
 namespace vantrel {
 
-PlatformServices::PlatformServices()
+PlatformServices::PlatformServices(ChildOptions::Parent encoderParent)
     : store(DefaultStorePath())
     , settings(store)
-    , withConsole(ProgramFolder() + "/vantrel-console") {}
+    , direct({}, encoderParent)
+    , withConsole(ProgramFolder() + "/vantrel-console", encoderParent) {}
 
 } // namespace vantrel

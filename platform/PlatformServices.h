@@ -14,7 +14,9 @@ namespace vantrel {
 // touches nothing: the store opens its file on the first read or write.
 class PlatformServices {
 public:
-    PlatformServices();
+    // A program that ends as soon as it has started its encoder (command-line mode) starts it as a child of its own,
+    // which init adopts then, and spares the middle process a detached start needs.
+    explicit PlatformServices(ChildOptions::Parent encoderParent = ChildOptions::Parent::Detached);
 
     // An encoder start through `starter` that falls back to Wine for a Windows encoder the system cannot run.
     WineFallbackStarter encoderStarter(ProcessStarter& starter) const { return {starter, wineTools}; }

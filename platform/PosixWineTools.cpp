@@ -1,5 +1,7 @@
 #include "PosixWineTools.h"
 
+#include "ChildProcess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -33,11 +35,6 @@ std::string DefaultSearchPath() {
     ::confstr(_CS_PATH, path.data(), length);
     path.resize(length == 0 ? 0 : length - 1);
     return path;
-}
-
-bool IsExecutableFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // Up to `size` bytes from `offset` on; fewer where the file ends.

@@ -1,8 +1,9 @@
 #include "ProgramFolder.h"
 
+#include "ChildProcess.h"
+
 #include <core/Encoders.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -19,10 +20,7 @@ std::string ProgramFolder() {
 
 std::string BundledEncoder(EncoderKind kind) {
     const std::string path = ProgramFolder() + "/" + std::string(EncoderOf(kind).bundledName);
-    struct stat info {};
-    const bool runnable =
-        ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-    return runnable ? path : std::string{};
+    return IsExecutableFile(path) ? path : std::string{};
 }
 
 } // namespace vantrel

@@ -1,13 +1,13 @@
 // The entry points of vantrel-gui.so, as module/WindowModule.h declares them. They are the only symbols the module
 // exports.
 
+#include "ConsoleWindow.h"
 #include "GuiApplication.h"
 #include "Interactive.h"
 #include "MessageBoxReporter.h"
 #include "QtFileChooser.h"
+#include "ReadyNotice.h"
 
-#include <console/ConsoleWindow.h>
-#include <console/ReadyNotice.h>
 #include <module/WindowModule.h>
 
 #include <type_traits>

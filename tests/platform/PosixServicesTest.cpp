@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace vantrel {
@@ -119,6 +120,14 @@ Launch LaunchOf(std::vector<std::string> argv) {
     return {std::move(argv), "L3ENC", "out.mp3"};
 }
 
+// The starter's two ways, each through the one child start: detached through a middle process (the window, which
+// runs on), and as a child of ours through posix_spawn (command-line mode, which ends at once).
+using Parent = ChildOptions::Parent;
+
+std::string ParentName(Parent parent) {
+    return parent == Parent::Detached ? "Detached" : "OurChild";
+}
+
 class PosixStarter : public testing::Test {
 protected:
     PosixStarter() { ::setenv("VANTREL_FAKE_ENCODER_DIR", records.path().c_str(), 1); }
@@ -127,57 +136,43 @@ protected:
         ::unsetenv("VANTREL_FAKE_ENCODER_HOLD");
     }
 
+    // A child of ours that ran is reaped here, and must be the only one; a detached start leaves none.
+    static void ExpectChildrenAfterRun(Parent parent) {
+        if (parent == Parent::Ours) {
+            EXPECT_GT(::waitpid(-1, nullptr, 0), 0) << "the encoder is not our child";
+        }
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left behind";
+        EXPECT_EQ(errno, ECHILD);
+    }
+
     TempDir records;
     TempDir work;
     PosixProcessStarter starter;
 };
 
-TEST_F(PosixStarter, ArgumentsArriveWholeAndNoShellRunsThem) {
+class PosixStarterWays : public PosixStarter, public testing::WithParamInterface<Parent> {
+protected:
+    PosixProcessStarter way{{}, GetParam()};
+};
+
+TEST_P(PosixStarterWays, ArgumentsArriveWholeAndNoShellRunsThem) {
     const std::string marker = work.path() + "/ran";
     const std::vector<std::string> argv{
         VANTREL_FAKE_ENCODER,     "/my waves/it's \"a\" song.wav", "",  "a; touch " + marker, "a | touch " + marker,
         "`touch " + marker + "`", "$(touch " + marker + ")",       "*", "line\nbreak",        "-B64"};
 
-    const LaunchResult launch = starter.start(LaunchOf(argv));
+    const LaunchResult launch = way.start(LaunchOf(argv));
 
     ASSERT_TRUE(launch.started) << launch.error;
     const auto found = test::WaitForRecords(records.path(), 1);
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0].argv, argv);
     EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "something ran a shell";
+    ExpectChildrenAfterRun(GetParam());
 }
 
-struct RefusalCase {
-    const char* name;
-    std::string content; // empty: no file at all
-    unsigned mode;
-    int error;
-};
-
-class PosixStarterRefusal : public PosixStarter, public testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(PosixStarterRefusal, ReportsTheSystemsReason) {
-    const std::string program = work.path() + "/encoder";
-    if (!GetParam().content.empty()) {
-        WriteFile(program, GetParam().content, GetParam().mode);
-    }
-
-    const LaunchResult launch = starter.start(LaunchOf({program, "in.wav", "out.mp3"}));
-
-    EXPECT_FALSE(launch.started);
-    EXPECT_EQ(launch.error, std::strerror(GetParam().error));
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD) << "a child was left behind";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Programs, PosixStarterRefusal,
-    testing::Values(RefusalCase{"NoSuchFile", "", 0, ENOENT}, RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, EACCES},
-                    RefusalCase{"NotAnExecutableFormat", "plain text, no program\n", 0755, ENOEXEC}),
-    test::RowName{});
-
-TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
+TEST_P(PosixStarterWays, ChildHasASessionNullInputOurOutputAndDefaultSignals) {
     const std::string release = work.path() + "/release";
     ::setenv("VANTREL_FAKE_ENCODER_HOLD", release.c_str(), 1);
     // What the encoder must not inherit from a caller: an ignored signal and a blocked one.
@@ -190,14 +185,11 @@ TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
     sigaddset(&blocked, SIGUSR1);
     ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
 
-    const LaunchResult launch = starter.start(LaunchOf({VANTREL_FAKE_ENCODER}));
+    const LaunchResult launch = way.start(LaunchOf({VANTREL_FAKE_ENCODER}));
 
     ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
     ::sigaction(SIGINT, &previous, nullptr);
     ASSERT_TRUE(launch.started) << launch.error;
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "the encoder or the middle child is our child";
-    EXPECT_EQ(errno, ECHILD);
     const auto found = test::WaitForRecords(records.path(), 1);
     ASSERT_EQ(found.size(), 1U);
     const auto& info = found[0].info;
@@ -209,10 +201,52 @@ TEST_F(PosixStarter, ChildIsDetachedWithNullInputOurOutputAndDefaultSignals) {
     ASSERT_GT(::readlink("/proc/self/fd/1", ourStdout, sizeof ourStdout - 1), 0);
     EXPECT_EQ(info.at("stdout"), ourStdout);
     EXPECT_EQ(info.at("sigblk"), "0000000000000000");
-    EXPECT_EQ(info.at("sigign"), "0000000000000000");
+    // glibc's posix_spawn leaves its own two signals (32 and 33, below SIGRTMIN) ignored in the child, and no caller
+    // can reach them; a glibc program installs its handlers for them when it first needs them.
+    const unsigned long long glibcOwn = GetParam() == Parent::Ours ? 0x180000000ULL : 0;
+    EXPECT_EQ(std::stoull(info.at("sigign"), nullptr, 16) & ~glibcOwn, 0U) << info.at("sigign");
     WriteFile(release, "");
+    ExpectChildrenAfterRun(GetParam());
     EXPECT_TRUE(test::WaitUntilEnded(pid));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, PosixStarterWays, testing::Values(Parent::Detached, Parent::Ours),
+                         [](const testing::TestParamInfo<Parent>& row) { return ParentName(row.param); });
+
+struct RefusalCase {
+    const char* name;
+    std::string content; // empty: no file at all
+    unsigned mode;
+    int error;
+};
+
+class PosixStarterRefusal : public PosixStarter, public testing::WithParamInterface<std::tuple<Parent, RefusalCase>> {};
+
+TEST_P(PosixStarterRefusal, ReportsTheSystemsReason) {
+    const auto& [parent, refusal] = GetParam();
+    const std::string program = work.path() + "/encoder";
+    if (!refusal.content.empty()) {
+        WriteFile(program, refusal.content, refusal.mode);
+    }
+
+    const LaunchResult launch = PosixProcessStarter({}, parent).start(LaunchOf({program, "in.wav", "out.mp3"}));
+
+    EXPECT_FALSE(launch.started);
+    EXPECT_EQ(launch.error, std::strerror(refusal.error));
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "a child was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PosixStarterRefusal,
+                         testing::Combine(testing::Values(Parent::Detached, Parent::Ours),
+                                          testing::Values(RefusalCase{"NoSuchFile", "", 0, ENOENT},
+                                                          RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, EACCES},
+                                                          RefusalCase{"NotAnExecutableFormat",
+                                                                      "plain text, no program\n", 0755, ENOEXEC})),
+                         [](const testing::TestParamInfo<std::tuple<Parent, RefusalCase>>& row) {
+                             return ParentName(std::get<0>(row.param)) + std::get<1>(row.param).name;
+                         });
 
 TEST_F(PosixStarter, TwoStartsRunTwoProcesses) {
     ASSERT_TRUE(starter.start(LaunchOf({VANTREL_FAKE_ENCODER, "first"})).started);
@@ -226,17 +260,18 @@ TEST_F(PosixStarter, TwoStartsRunTwoProcesses) {
 // Through the console, as the window starts every encoder: the starter still learns the encoder's own exec result
 // before it returns, and the encoder writes to a terminal of the console's. No display here: the console then passes
 // the encoder's output on to its own.
-class ThroughConsole : public PosixStarter {
+class ThroughConsole : public PosixStarter, public testing::WithParamInterface<Parent> {
 protected:
     ThroughConsole() {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("QT_QPA_PLATFORM");
     }
+
+    PosixProcessStarter console{VANTREL_CONSOLE, GetParam()};
 };
 
-TEST_F(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchanged) {
-    PosixProcessStarter console(VANTREL_CONSOLE);
+TEST_P(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchanged) {
     const std::vector<std::string> argv{VANTREL_FAKE_ENCODER, "/my waves/in.wav", "", "-- --report-fd 9"};
 
     const LaunchResult launch = console.start(LaunchOf(argv));
@@ -248,18 +283,21 @@ TEST_F(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchanged) {
     EXPECT_EQ(found[0].info.at("stdout").rfind("/dev/pts/", 0), 0U) << found[0].info.at("stdout");
     EXPECT_EQ(found[0].info.at("stdin"), "/dev/null");
     EXPECT_EQ(found[0].info.at("sid"), found[0].info.at("pid")) << "the encoder leads a session of its own";
+    ExpectChildrenAfterRun(GetParam());
 }
 
-TEST_F(ThroughConsole, RefusedEncoderIsReportedWithTheSystemsReason) {
-    PosixProcessStarter console(VANTREL_CONSOLE);
-
+TEST_P(ThroughConsole, RefusedEncoderIsReportedWithTheSystemsReason) {
     const LaunchResult launch = console.start(LaunchOf({work.path() + "/no-such-encoder"}));
 
     EXPECT_FALSE(launch.started);
     EXPECT_EQ(launch.error, std::strerror(ENOENT));
+    ExpectChildrenAfterRun(GetParam());
 }
 
-TEST_F(ThroughConsole, WithoutTheConsoleTheEncoderStartsDirectly) {
+INSTANTIATE_TEST_SUITE_P(Ways, ThroughConsole, testing::Values(Parent::Detached, Parent::Ours),
+                         [](const testing::TestParamInfo<Parent>& row) { return ParentName(row.param); });
+
+TEST_F(PosixStarter, WithoutTheConsoleTheEncoderStartsDirectly) {
     PosixProcessStarter console(work.path() + "/no-such-console");
 
     ASSERT_TRUE(console.start(LaunchOf({VANTREL_FAKE_ENCODER})).started);

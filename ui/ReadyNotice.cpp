@@ -1,6 +1,6 @@
 #include "ReadyNotice.h"
 
-#include "SessionBus.h"
+#include <platform/SessionBus.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>

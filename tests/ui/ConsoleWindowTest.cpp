@@ -1,7 +1,7 @@
-#include <console/ConsoleWindow.h>
-#include <console/EncoderOnPty.h>
-#include <console/ReadyNotice.h>
-#include <console/Stopping.h>
+#include <platform/EncoderOnPty.h>
+#include <platform/Stopping.h>
+#include <ui/ConsoleWindow.h>
+#include <ui/ReadyNotice.h>
 
 #include <TempDir.h>
 

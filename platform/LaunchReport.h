@@ -5,8 +5,8 @@
 namespace vantrel {
 
 // What the starter learns on its report pipe, written whole in one write() so that a reader never sees half of one.
-// The direct start writes one only when it fails (from the forked child, before or instead of exec); the console
-// writes one once it has started the encoder, or failed to.
+// The starter's child writes one only when it fails (before or instead of exec); the console writes one once it has
+// started the encoder, or failed to.
 struct LaunchReport {
     std::int32_t from;  // who is reporting: ReportFromStarter or ReportFromConsole
     std::int32_t error; // 0: the encoder runs; otherwise the errno of the failed step

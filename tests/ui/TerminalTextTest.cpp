@@ -1,5 +1,5 @@
-#include <console/ConsoleTitle.h>
-#include <console/TerminalText.h>
+#include <ui/ConsoleTitle.h>
+#include <ui/TerminalText.h>
 
 #include <RowName.h>
 

@@ -1,6 +1,6 @@
 // Whether the session bus answers, asked of real dbus-daemon processes: one that runs, one that is stopped (as a
 // hung desktop session leaves it), and none.
-#include <console/SessionBus.h>
+#include <platform/SessionBus.h>
 
 #include <Processes.h>
 #include <TempDir.h>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Stopping.h"
 #include "TerminalText.h"
+
+#include <platform/Stopping.h>
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -3,39 +3,12 @@
 #include "Surroundings.h"
 
 #include <core/Services.h>
-#include <module/WindowModule.h>
+#include <module/GuiModule.h>
 
 #include <memory>
 #include <string>
 
 namespace vantrel {
-
-// The loader of vantrel-gui.so (see module/WindowModule.h). Looked for beside the program first (the build folder),
-// then in the folder it is installed to; a module of another interface version is refused.
-class GuiModule {
-public:
-    explicit GuiModule(char* programName);
-
-    // The named entry point, of the type module/WindowModule.h gives it, the module loaded on first use; null, with
-    // error() saying why, when it cannot be had.
-    template <typename Entry> Entry entry(const char* name) { return reinterpret_cast<Entry>(symbol(name)); }
-    const std::string& error() const { return error_; }
-
-    // The arguments command-line mode gives Qt. Only the program name reaches it: the argument text is an input
-    // path, not options for the toolkit. Qt keeps references to both for the life of its application object.
-    int* qtArgc() { return &argc_; }
-    char** qtArgv() { return argv_; }
-
-private:
-    void* symbol(const char* name);
-    bool load();
-    bool loadFrom(const std::string& path);
-
-    void* handle_ = nullptr;
-    std::string error_;
-    int argc_ = 1;
-    char* argv_[2];
-};
 
 // The refusals of command-line mode, told where the user is: always as "vantrel: <message>" on stderr, and in a
 // warning box from the window module as well on a desktop (see Surroundings), where nobody reads stderr.

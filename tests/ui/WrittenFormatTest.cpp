@@ -1,4 +1,4 @@
-#include <console/WrittenFormat.h>
+#include <ui/WrittenFormat.h>
 
 #include <RowName.h>
 
