@@ -11,6 +11,7 @@
 #include <platform/ChildProcess.h>
 #include <platform/Display.h>
 #include <platform/EncoderOnPty.h>
+#include <platform/OneLine.h>
 #include <platform/SessionBus.h>
 #include <platform/Stopping.h>
 
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     Report(options.reportFd, encoder.error);
     if (encoder.error != 0) {
         if (options.reportFd < 0) {
-            std::fprintf(stderr, "vantrel-console: cannot start %s: %s\n", options.encoder[0].c_str(),
+            std::fprintf(stderr, "vantrel-console: cannot start %s: %s\n", vantrel::OneLine(options.encoder[0]).c_str(),
                          std::strerror(encoder.error));
         }
         return 127;
