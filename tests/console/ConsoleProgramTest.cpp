@@ -155,7 +155,11 @@ public:
         char text[16] = {};
         const ssize_t got = ::read(number[0], text, sizeof text - 1);
         ::close(number[0]);
-        display_ = got > 0 ? ":" + std::to_string(std::atoi(text)) : std::string{};
+        // Appended rather than concatenated: GCC 12 warns of an overlap in ":" + std::string at -O3 (-Wrestrict).
+        if (got > 0) {
+            display_ = ":";
+            display_ += std::to_string(std::atoi(text));
+        }
     }
     ~XServer() { stop(); }
     XServer(const XServer&) = delete;

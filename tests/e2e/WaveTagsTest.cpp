@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,7 +43,9 @@ void WriteTaggedWave(const std::string& path, const std::vector<TagText>& texts,
     }
     if (!description.empty()) {
         SF_BROADCAST_INFO broadcast{};
-        std::strncpy(broadcast.description, description.c_str(), sizeof broadcast.description);
+        // A fixed field of its own length, NUL-terminated only when the text is shorter.
+        std::memcpy(broadcast.description, description.data(),
+                    std::min(description.size(), sizeof broadcast.description));
         ASSERT_EQ(sf_command(file, SFC_SET_BROADCAST_INFO, &broadcast, sizeof broadcast), SF_TRUE);
     }
     std::vector<short> samples(2 * InputSamples);
