@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-UserReporter::UserReporter(GuiModule& module, Surroundings& surroundings, Reporter& lines)
+UserReporter::UserReporter(ModuleLoader& module, Surroundings& surroundings, Reporter& lines)
     : module_(module)
     , surroundings_(surroundings)
     , lines_(lines) {}
@@ -24,7 +24,7 @@ void UserReporter::report(const std::string& message) {
     show(module_.qtArgc(), module_.qtArgv(), message.c_str());
 }
 
-ModuleFileChooser::ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter,
+ModuleFileChooser::ModuleFileChooser(ModuleLoader& module, Surroundings& surroundings, Reporter& reporter,
                                      SettingsWriter& settings, std::string bundled)
     : module_(module)
     , surroundings_(surroundings)

@@ -3,7 +3,7 @@
 #include "Surroundings.h"
 
 #include <core/Services.h>
-#include <module/GuiModule.h>
+#include <module/ModuleLoader.h>
 
 #include <memory>
 #include <string>
@@ -14,12 +14,12 @@ namespace vantrel {
 // warning box from the window module as well on a desktop (see Surroundings), where nobody reads stderr.
 class UserReporter : public Reporter {
 public:
-    UserReporter(GuiModule& module, Surroundings& surroundings, Reporter& lines);
+    UserReporter(ModuleLoader& module, Surroundings& surroundings, Reporter& lines);
 
     void report(const std::string& message) override;
 
 private:
-    GuiModule& module_;
+    ModuleLoader& module_;
     Surroundings& surroundings_;
     Reporter& lines_;
 };
@@ -34,7 +34,7 @@ private:
 class ModuleFileChooser : public FileChooser, public SettingsWriter {
 public:
     // bundled: the path of the encoder that comes with Vantrel, of the kind the program will ask for; may be empty.
-    ModuleFileChooser(GuiModule& module, Surroundings& surroundings, Reporter& reporter, SettingsWriter& settings,
+    ModuleFileChooser(ModuleLoader& module, Surroundings& surroundings, Reporter& reporter, SettingsWriter& settings,
                       std::string bundled);
 
     std::string chooseFile(const std::string& title, const std::vector<FileFilter>& filters,
@@ -44,7 +44,7 @@ public:
 private:
     std::string withoutDialog(const std::string& title, const std::string& why);
 
-    GuiModule& module_;
+    ModuleLoader& module_;
     Surroundings& surroundings_;
     Reporter& reporter_;
     SettingsWriter& settings_;

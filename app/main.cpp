@@ -42,7 +42,7 @@ int RunWindow(int argc, char** argv) {
                      vantrel::OneLine(vantrel::WhyNoWindow(display)).c_str());
         return vantrel::Code(vantrel::ExitStatus::NoWindow);
     }
-    vantrel::GuiModule module(argv[0]);
+    vantrel::ModuleLoader module(argv[0], vantrel::module::Window);
     const auto run = module.entry<VantrelRunWindow>(vantrel::module::RunWindowEntry);
     if (run == nullptr) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::OneLine(module.error()).c_str());
@@ -59,7 +59,7 @@ vantrel::ExitStatus RunCommandLine(const std::string& inputText, char* programNa
     FillTables(state);
 
     Surroundings surroundings(platform.lines);
-    GuiModule module(programName);
+    ModuleLoader module(programName, module::Window);
     UserReporter reporter(module, surroundings, platform.lines);
     if (const std::string unreadable = UnreadableSettings(platform.settings); !unreadable.empty()) {
         reporter.report(unreadable);

@@ -7,7 +7,7 @@
 
 #include "WithoutWindow.h"
 
-#include <module/GuiModule.h>
+#include <module/ModuleLoader.h>
 #include <platform/ChildProcess.h>
 #include <platform/Display.h>
 #include <platform/EncoderOnPty.h>
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     currentRun = {encoder.pid, options.outputPath, outputExisted};
     std::atexit(StopEncoderAtExit);
 
-    vantrel::GuiModule module(argv[0]);
+    vantrel::ModuleLoader module(argv[0], vantrel::module::ConsoleWindow);
     if (display) {
         vantrel::console::HideSilentSessionBus();
     }

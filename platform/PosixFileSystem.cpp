@@ -19,7 +19,8 @@ std::string_view BaseName(std::string_view path) {
 
 // Vantrel's own files keep their names wherever they are installed, and a link to one is judged by what it names.
 bool IsOwnProgram(const std::string& path) {
-    constexpr std::array<std::string_view, 3> OwnNames{"vantrel", "vantrel-console", "vantrel-gui.so"};
+    constexpr std::array<std::string_view, 5> OwnNames{"vantrel", "vantrel-console", "vantrel-gui.so",
+                                                       "vantrel-console-window.so", "vantrel-sound.so"};
     const auto own = [&](std::string_view name) {
         return std::find(OwnNames.begin(), OwnNames.end(), name) != OwnNames.end();
     };

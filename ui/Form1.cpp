@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "DragStrip.h"
 #include "Form1Controls.h"
+#include "GuiApplication.h"
 #include "OptionsPanel.h"
 #include "Picture.h"
 #include "PictureButton.h"
@@ -51,7 +52,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     , services_(services) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantrel"));
-    setWindowIcon(QIcon(LoadPicture(QStringLiteral("icon"))));
+    setWindowIcon(ProgramIcon());
     setGeometry(Form1Place.pixels());
     setFixedSize(size());
     QPalette white = palette();

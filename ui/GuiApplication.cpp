@@ -1,7 +1,10 @@
 #include "GuiApplication.h"
 
-#include <QFile>
-#include <QIcon>
+// The icon is built into a static library, whose resources register themselves only when asked to; this cannot be
+// done from inside a namespace.
+static void RegisterIcon() {
+    Q_INIT_RESOURCE(icon);
+}
 
 namespace vantrel {
 
@@ -18,11 +21,13 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
     PreferXcbPlatform();
     auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    const QString icon = QStringLiteral(":/pictures/icon.png");
-    if (QFile::exists(icon)) {
-        QApplication::setWindowIcon(QIcon(icon));
-    }
+    QApplication::setWindowIcon(ProgramIcon());
     return application;
+}
+
+QIcon ProgramIcon() {
+    [[maybe_unused]] static const bool registered = (RegisterIcon(), true);
+    return QIcon(QStringLiteral(":/pictures/icon.png"));
 }
 
 } // namespace vantrel

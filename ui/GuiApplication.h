@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -14,5 +15,8 @@ void PreferXcbPlatform();
 // The program's application object: the preferred platform, the name "Vantrel", the program icon; the toolkit's
 // default font is left alone. Gives null when an application object exists already: the caller keeps using that one.
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv);
+
+// The program's icon, at 1x and 2x.
+QIcon ProgramIcon();
 
 } // namespace vantrel

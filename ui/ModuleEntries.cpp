@@ -1,14 +1,12 @@
-// The entry points of vantrel-gui.so, as module/WindowModule.h declares them. They are the only symbols the module
+// The entry points of vantrel-gui.so, as module/Modules.h declares them. They are the only symbols the module
 // exports.
 
-#include "ConsoleWindow.h"
 #include "GuiApplication.h"
 #include "Interactive.h"
 #include "MessageBoxReporter.h"
 #include "QtFileChooser.h"
-#include "ReadyNotice.h"
 
-#include <module/WindowModule.h>
+#include <module/Modules.h>
 
 #include <type_traits>
 
@@ -43,20 +41,8 @@ VANTREL_EXPORT void vantrel_show_warning(int* argc, char** argv, const char* mes
     vantrel::MessageBoxReporter().report(message);
 }
 
-VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
-    const std::unique_ptr<QApplication> application = vantrel::MakeApplication(*argc, argv);
-    vantrel::console::DesktopNotice notice;
-    vantrel::console::ConsoleWindow window(
-        {job->pid, job->terminal, job->encoderName, job->outputPath, job->outputExisted != 0, job->stopRequests},
-        notice);
-    window.showQuietly();
-    QApplication::exec();
-    return window.waitStatus().value_or(0);
-}
-
 // Each definition must keep the type the loaders cast its symbol to.
 static_assert(std::is_same_v<decltype(&vantrel_module_version), VantrelModuleVersion>);
 static_assert(std::is_same_v<decltype(&vantrel_run_window), VantrelRunWindow>);
 static_assert(std::is_same_v<decltype(&vantrel_new_file_chooser), VantrelNewFileChooser>);
 static_assert(std::is_same_v<decltype(&vantrel_show_warning), VantrelShowWarning>);
-static_assert(std::is_same_v<decltype(&vantrel_run_console), VantrelRunConsole>);

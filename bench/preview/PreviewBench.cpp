@@ -1,9 +1,14 @@
 // Measures the sound service on the PulseAudio null sink of tests/with-pulse (bench/preview/run sets it up):
 //   preview-bench tone FILE SECONDS   writes a 44.1 kHz stereo 16-bit tone to play
-//   preview-bench latency FILE RUNS   time from a play request to the first sound at the sink, beside paplay
+//   preview-bench latency FILE RUNS MODULE
+//                                     time from a play request to the first sound at the sink, beside paplay; MODULE
+//                                     is vantrel-sound.so, for a request that comes before it has loaded
+//   preview-bench module-play FILE MODULE
+//                                     loads MODULE, as the main window does, and plays FILE through its service
 //   preview-bench memory FILE         plays FILE to its end through PlayWave and prints the peak resident size
 #include <platform/PlatformServices.h>
 #include <preview/PlayWave.h>
+#include <module/Modules.h>
 #include <preview/SdlSoundService.h>
 
 #include <sndfile.h>
@@ -22,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -176,13 +182,37 @@ template <class Start, class Stop> void timeRequest(SinkListener& listener, Seri
     stop();
 }
 
-int latency(const std::string& path, int runs) {
+// The worst first click: one made at the start, before the sound module has loaded, so that it waits for the module
+// and the libraries it needs. The window loads them once it has been painted; a user who clicks later waits for
+// none of it.
+int modulePlay(const std::string& path, const char* module) {
+    void* handle = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);
+    const auto create = handle == nullptr ? nullptr
+                                          : reinterpret_cast<VantrelNewSoundService>(
+                                                ::dlsym(handle, vantrel::module::NewSoundServiceEntry));
+    if (create == nullptr) {
+        std::fprintf(stderr, "preview-bench: cannot load %s: %s\n", module, ::dlerror());
+        return 1;
+    }
+    create()->playFile(path, true);
+    return 0;
+}
+
+int latency(const std::string& path, int runs, const char* module) {
     SinkListener listener;
+    Series loading{"vantrel, request as the module loads", {}};
     Series fresh{"vantrel, first request of a run", {}};
     Series later{"vantrel, later request", {}};
     Series paplay{"paplay", {}};
     vantrel::SdlSoundService kept;
     for (int run = 0; run < runs; ++run) {
+        pid_t clicked = 0;
+        timeRequest(
+            listener, loading,
+            [&] {
+                clicked = spawn({"/proc/self/exe", "module-play", path.c_str(), module}, -1);
+            },
+            [&] { end(clicked); });
         std::optional<vantrel::SdlSoundService> service;
         timeRequest(
             listener, fresh, [&] { service.emplace().playFile(path, false); }, [&] { service.reset(); });
@@ -197,6 +227,7 @@ int latency(const std::string& path, int runs) {
             },
             [&] { end(player); });
     }
+    report(loading);
     report(fresh);
     report(later);
     report(paplay);
@@ -222,12 +253,15 @@ int main(int argc, char** argv) {
     if (mode == "tone" && argc == 4) {
         return writeTone(argv[2], std::atof(argv[3]));
     }
-    if (mode == "latency" && argc == 4) {
-        return latency(argv[2], std::atoi(argv[3]));
+    if (mode == "latency" && argc == 5) {
+        return latency(argv[2], std::atoi(argv[3]), argv[4]);
+    }
+    if (mode == "module-play" && argc == 4) {
+        return modulePlay(argv[2], argv[3]);
     }
     if (mode == "memory" && argc == 3) {
         return memory(argv[2]);
     }
-    std::fprintf(stderr, "usage: preview-bench tone FILE SECONDS | latency FILE RUNS | memory FILE\n");
+    std::fprintf(stderr, "usage: preview-bench tone FILE SECONDS | latency FILE RUNS MODULE | memory FILE\n");
     return 2;
 }

@@ -2,7 +2,7 @@
 // whether the loader went as far as calling it. Built a second time with its version entry as data, as a module of
 // the wrong kind or a hostile one may export it.
 
-#include <module/WindowModule.h>
+#include <module/Modules.h>
 
 #define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -28,6 +28,8 @@ installed=(
     bin/vantrel-l3enc
     bin/vantrel-tompg
     lib/vantrel/vantrel-gui.so
+    lib/vantrel/vantrel-console-window.so
+    lib/vantrel/vantrel-sound.so
     share/applications/$id.desktop
     share/metainfo/$id.metainfo.xml
     share/icons/hicolor/32x32/apps/$id.png
@@ -53,10 +55,24 @@ check "metainfo valid" appstreamcli validate --no-net "$usr/share/metainfo/$id.m
 check "man page renders without warnings" \
     bash -c "zcat '$usr/share/man/man1/vantrel.1.gz' | groff -man -ww -z 2>&1 | (! grep .)"
 
-# The module exports its entry points and nothing of the code built into it.
-check "module exports only its entry points" bash -c "nm -D --defined-only '$build/vantrel-gui.so' | awk '{ print \$3 }' |
-    grep -vxE 'vantrel_(module_version|run_window|new_file_chooser|show_warning|run_console)|_init|_fini|_edata|_end|__bss_start' |
-    (! grep .)"
+# Each module exports its entry points and nothing of the code built into it.
+exports() {
+    ! nm -D --defined-only "$build/$1" | awk '{ print $3 }' |
+        grep -vxE "vantrel_(module_version|$2)|_init|_fini|_edata|_end|__bss_start"
+}
+check "window module exports only its entry points" exports vantrel-gui.so 'run_window|new_file_chooser|show_warning'
+check "console window module exports only its entry points" exports vantrel-console-window.so run_console
+check "sound module exports only its entry points" exports vantrel-sound.so new_sound_service
+
+# The main window appears without loading the sound's libraries or D-Bus: only the modules that use them need them.
+for module in vantrel-gui vantrel-console-window vantrel-sound; do
+    readelf -d "$build/$module.so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$work/$module.needs"
+done
+check "window module needs neither SDL, libsndfile nor Qt D-Bus" \
+    bash -c "! grep -E '^lib(SDL2|sndfile|Qt6DBus)' '$work/vantrel-gui.needs'"
+check "console window module needs Qt D-Bus" grep -qx libQt6DBus.so.6 "$work/vantrel-console-window.needs"
+check "sound module needs SDL" grep -qx libSDL2-2.0.so.0 "$work/vantrel-sound.needs"
+check "sound module needs libsndfile" grep -qx libsndfile.so.1 "$work/vantrel-sound.needs"
 
 step cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package"
 debs=("$work"/package/*.deb)

@@ -19,7 +19,9 @@ step cmake -S "$source_dir" -B "$work/build" -G Ninja -DVANTREL_TESTS=OFF -DVANT
 step cmake --build "$work/build" --target vantrel
 root=$work/root
 install -D "$work/build/vantrel" "$root/usr/local/games/bin/vantrel"
-install -D "$build/vantrel-gui.so" "$root/opt/vantrel-libs/vantrel/vantrel-gui.so"
+for module in vantrel-gui.so vantrel-sound.so; do
+    install -D "$build/$module" "$root/opt/vantrel-libs/vantrel/$module"
+done
 
 status=0
 timeout 15 "$root/usr/local/games/bin/vantrel" 2>"$work/stderr" || status=$?
@@ -41,7 +43,7 @@ expect_refusal() {
 }
 module=$root/opt/vantrel-libs/vantrel/vantrel-gui.so
 echo 'int vantrel_module_version(void) { return 0; }' | cc -shared -fPIC -x c - -o "$module"
-expect_refusal "a module of another version" "has interface version 0, and this program needs version 2"
+expect_refusal "a module of another version" "has interface version 0, and this program needs version 3"
 rm "$module"
 bin=$root/usr/local/games/bin
 expect_refusal "no module" "vantrel-gui.so is missing from $bin and $bin/../../../../opt/vantrel-libs/vantrel"

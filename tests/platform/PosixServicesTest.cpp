@@ -81,10 +81,12 @@ protected:
         WriteFile(dir.path("L3ENC.EXE"), std::string("MZ") + std::string(62, '\0'), 0644);
         WriteFile(dir.path("vantrel"), "#!/bin/sh\n", 0755);
         WriteFile(dir.path("vantrel-console"), "#!/bin/sh\n", 0755);
-        WriteFile(dir.path("vantrel-gui.so"),
-                  "\x7f"
-                  "ELF",
-                  0644);
+        for (const char* module : {"vantrel-gui.so", "vantrel-console-window.so", "vantrel-sound.so"}) {
+            WriteFile(dir.path(module),
+                      "\x7f"
+                      "ELF",
+                      0644);
+        }
         WriteFile(dir.path("vantrel-l3enc"), "#!/bin/sh\n", 0755);
         std::filesystem::create_symlink("vantrel", dir.path("l3enc"));
         std::filesystem::create_directory(dir.path("folder"));
@@ -100,21 +102,23 @@ TEST_P(PosixProgramFiles, TellWhetherAChoiceCanBeAnEncoder) {
     EXPECT_EQ(files.programFile(GetParam().path.empty() ? "" : dir.path(GetParam().path)), GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, PosixProgramFiles,
-                         testing::Values(ProgramCase{"Executable", "encoder", ProgramFile::Runnable},
-                                         ProgramCase{"BundledEncoder", "vantrel-l3enc", ProgramFile::Runnable},
-                                         ProgramCase{"WindowsProgramWithoutExecuteBit", "L3ENC.EXE",
-                                                     ProgramFile::Runnable},
-                                         ProgramCase{"TextFile", "notes.txt", ProgramFile::NotRunnable},
-                                         ProgramCase{"Fifo", "fifo", ProgramFile::NotRunnable},
-                                         ProgramCase{"Folder", "folder", ProgramFile::Folder},
-                                         ProgramCase{"Missing", "missing", ProgramFile::Missing},
-                                         ProgramCase{"Empty", "", ProgramFile::Missing},
-                                         ProgramCase{"VantrelItself", "vantrel", ProgramFile::OwnProgram},
-                                         ProgramCase{"Console", "vantrel-console", ProgramFile::OwnProgram},
-                                         ProgramCase{"WindowModule", "vantrel-gui.so", ProgramFile::OwnProgram},
-                                         ProgramCase{"LinkToVantrel", "l3enc", ProgramFile::OwnProgram}),
-                         test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Choices, PosixProgramFiles,
+    testing::Values(ProgramCase{"Executable", "encoder", ProgramFile::Runnable},
+                    ProgramCase{"BundledEncoder", "vantrel-l3enc", ProgramFile::Runnable},
+                    ProgramCase{"WindowsProgramWithoutExecuteBit", "L3ENC.EXE", ProgramFile::Runnable},
+                    ProgramCase{"TextFile", "notes.txt", ProgramFile::NotRunnable},
+                    ProgramCase{"Fifo", "fifo", ProgramFile::NotRunnable},
+                    ProgramCase{"Folder", "folder", ProgramFile::Folder},
+                    ProgramCase{"Missing", "missing", ProgramFile::Missing},
+                    ProgramCase{"Empty", "", ProgramFile::Missing},
+                    ProgramCase{"VantrelItself", "vantrel", ProgramFile::OwnProgram},
+                    ProgramCase{"Console", "vantrel-console", ProgramFile::OwnProgram},
+                    ProgramCase{"WindowModule", "vantrel-gui.so", ProgramFile::OwnProgram},
+                    ProgramCase{"ConsoleWindowModule", "vantrel-console-window.so", ProgramFile::OwnProgram},
+                    ProgramCase{"SoundModule", "vantrel-sound.so", ProgramFile::OwnProgram},
+                    ProgramCase{"LinkToVantrel", "l3enc", ProgramFile::OwnProgram}),
+    test::RowName{});
 
 Launch LaunchOf(std::vector<std::string> argv) {
     return {std::move(argv), "L3ENC", "out.mp3"};

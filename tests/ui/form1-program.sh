@@ -110,3 +110,24 @@ sox -n -r 44100 -c 2 "$config/tone.wav" synth 2 sine 440
 mkfifo "$config/sink.fifo"
 play_then_quit "Quit while the device blocks" "$config/tone.wav" "$config/sink.fifo" blocked_on_fifo
 [[ $(stored_encoder) == 544F4D504700 ]] || fail "Quit while playing saved $(stored_encoder), not TOMPG and its NUL"
+
+# sink_holds FILE BYTES: whether the sink has taken that much within ten seconds.
+sink_holds() {
+    for _ in $(seq 200); do
+        (($(stat -c %s "$1" 2>/dev/null || echo 0) >= $2)) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# The first click on Play after the start sounds the whole file at its level: the sound's libraries load only once
+# the window is up, and a click that comes before them waits for them instead of being lost. The sink gets 32-bit
+# float stereo at 44100 Hz; the left channel of a sine at half scale is above a quarter of full scale for two thirds
+# of its 2 seconds.
+sox -n -r 44100 -c 2 -b 16 "$config/half.wav" synth 2 sine 440 vol 0.5
+first=$config/first.raw
+play_then_quit "Play at once after the start" "$config/half.wav" "$first" "sink_holds $first $((44100 * 8 * 2))"
+loud=$(od -An -v -f -w8 "$first" | awk '{ if ($1 > 0.25 || $1 < -0.25) n++ } END { print n + 0 }')
+((loud > 55000 && loud < 62000)) || fail "the first Play sounded $loud frames above a quarter of full scale, not 58800"
+peak=$(od -An -v -f -w8 "$first" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { printf "%d", m * 1000 }')
+((peak > 480 && peak < 520)) || fail "the first Play peaked at $peak/1000 of full scale, not 500"

@@ -1,4 +1,4 @@
-#include "GuiModule.h"
+#include "ModuleLoader.h"
 
 #include <platform/ProgramFolder.h>
 
@@ -78,63 +78,68 @@ bool IsFunction(void* address) {
 
 } // namespace
 
-GuiModule::GuiModule(char* programName)
-    : argv_{programName, nullptr} {}
+ModuleLoader::ModuleLoader(char* programName, module::File file)
+    : file_(file)
+    , argv_{programName, nullptr} {}
 
-bool GuiModule::load() {
+std::string ModuleLoader::kind() const {
+    return std::string("the ") + file_.kind;
+}
+
+bool ModuleLoader::load() {
     const std::string folder = ProgramFolder();
     const std::string installed = folder + "/" + VANTREL_MODULE_FROM_BIN;
-    for (const std::string& candidate : {folder + "/" + module::FileName, installed + "/" + module::FileName}) {
+    for (const std::string& candidate : {folder + "/" + file_.name, installed + "/" + file_.name}) {
         if (::access(candidate.c_str(), F_OK) == 0) {
             return loadFrom(candidate);
         }
     }
-    error_ = std::string("the window module ") + module::FileName + " is missing from " + folder + " and " + installed;
+    error_ = kind() + " " + file_.name + " is missing from " + folder + " and " + installed;
     return false;
 }
 
-bool GuiModule::loadFrom(const std::string& path) {
+bool ModuleLoader::loadFrom(const std::string& path) {
     char real[PATH_MAX];
     if (::realpath(path.c_str(), real) == nullptr) {
-        error_ = "cannot load the window module " + path + ": it cannot be examined";
+        error_ = "cannot load " + kind() + " " + path + ": it cannot be examined";
         return false;
     }
     if (const std::string why = Untrusted(real); !why.empty()) {
-        error_ = "refusing the window module " + path + ": " + why;
+        error_ = "refusing " + kind() + " " + path + ": " + why;
         return false;
     }
     KeepOffUnnamedSessionBus();
     void* handle = ::dlopen(real, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        error_ = "cannot load the window module: " + std::string(::dlerror());
+        error_ = "cannot load " + kind() + ": " + std::string(::dlerror());
         return false;
     }
     void* const versionEntry = ::dlsym(handle, module::VersionEntry);
     if (versionEntry != nullptr && !IsFunction(versionEntry)) {
         ::dlclose(handle);
-        error_ = "refusing the window module " + path + ": its " + module::VersionEntry + " is not a function";
+        error_ = "refusing " + kind() + " " + path + ": its " + module::VersionEntry + " is not a function";
         return false;
     }
     const auto version = reinterpret_cast<VantrelModuleVersion>(versionEntry);
     const int found = version == nullptr ? 0 : version();
     if (found != module::InterfaceVersion) {
         ::dlclose(handle);
-        error_ = "the window module " + path + " has interface version " + std::to_string(found) +
+        error_ = kind() + " " + path + " has interface version " + std::to_string(found) +
                  ", and this program needs version " + std::to_string(module::InterfaceVersion) +
-                 ": install vantrel and its window module from one build";
+                 ": install vantrel and its modules from one build";
         return false;
     }
     handle_ = handle;
     return true;
 }
 
-void* GuiModule::symbol(const char* name) {
+void* ModuleLoader::symbol(const char* name) {
     if (handle_ == nullptr && !load()) {
         return nullptr;
     }
     void* entry = ::dlsym(handle_, name);
     if (entry == nullptr || !IsFunction(entry)) {
-        error_ = std::string("the window module has no function ") + name;
+        error_ = kind() + " has no function " + name;
         return nullptr;
     }
     return entry;

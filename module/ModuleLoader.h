@@ -1,18 +1,18 @@
 #pragma once
 
-#include "WindowModule.h"
+#include "Modules.h"
 
 #include <string>
 
 namespace vantrel {
 
-// The loader of vantrel-gui.so (see module/WindowModule.h). Looked for beside the program first (the build folder),
-// then in the folder it is installed to; a module of another interface version is refused.
-class GuiModule {
+// The loader of one of the programs' modules (see module/Modules.h). Looked for beside the program first (the build
+// folder), then in the folder it is installed to; a module of another interface version is refused.
+class ModuleLoader {
 public:
-    explicit GuiModule(char* programName);
+    ModuleLoader(char* programName, module::File file);
 
-    // The named entry point, of the type module/WindowModule.h gives it, the module loaded on first use; null, with
+    // The named entry point, of the type module/Modules.h gives it, the module loaded on first use; null, with
     // error() saying why, when it cannot be had.
     template <typename Entry> Entry entry(const char* name) { return reinterpret_cast<Entry>(symbol(name)); }
     const std::string& error() const { return error_; }
@@ -26,7 +26,9 @@ private:
     void* symbol(const char* name);
     bool load();
     bool loadFrom(const std::string& path);
+    std::string kind() const;
 
+    const module::File file_;
     void* handle_ = nullptr;
     std::string error_;
     int argc_ = 1;
