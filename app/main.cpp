@@ -35,15 +35,17 @@ private:
 };
 
 int RunWindow(int argc, char** argv) {
-    // Asked before Qt is loaded: Qt aborts the program, with a core dump, on a display that does not answer.
-    const vantrel::DisplayAnswer display = vantrel::ProbeDisplay();
+    // The display is asked before Qt starts: Qt aborts the program, with a core dump, on a display that does not
+    // answer. The window module loads while it is asked.
+    vantrel::ModuleLoader module(argv[0], vantrel::module::Window);
+    VantrelRunWindow run = nullptr;
+    const vantrel::DisplayAnswer display =
+        vantrel::ProbeDisplay([&] { run = module.entry<VantrelRunWindow>(vantrel::module::RunWindowEntry); });
     if (display.state != vantrel::DisplayAnswer::State::Reachable) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n",
                      vantrel::OneLine(vantrel::WhyNoWindow(display)).c_str());
         return vantrel::Code(vantrel::ExitStatus::NoWindow);
     }
-    vantrel::ModuleLoader module(argv[0], vantrel::module::Window);
-    const auto run = module.entry<VantrelRunWindow>(vantrel::module::RunWindowEntry);
     if (run == nullptr) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::OneLine(module.error()).c_str());
         return vantrel::Code(vantrel::ExitStatus::NoWindow);

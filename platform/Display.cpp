@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace vantrel {
@@ -39,12 +40,9 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 // libxcb is opened only here, when a display must be asked: linked into the program, it and the four libraries it
 // pulls in were loaded on every start, also by the command-line runs that never ask, adding 11% to the
-// instructions of such a run (0.5 million of 4.6).
-bool XServerAcceptsUs(const std::string& display) {
-    void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        return false;
-    }
+// instructions of such a run (0.5 million of 4.6). It is opened before the child is made, so that the child only
+// connects, and Qt's xcb platform finds it loaded.
+bool XServerAcceptsUs(void* library, const std::string& display) {
     const auto connect = reinterpret_cast<decltype(&xcb_connect)>(::dlsym(library, "xcb_connect"));
     const auto hasError =
         reinterpret_cast<decltype(&xcb_connection_has_error)>(::dlsym(library, "xcb_connection_has_error"));
@@ -56,15 +54,16 @@ bool XServerAcceptsUs(const std::string& display) {
 
 // libxcb connects, authenticates and reads the server's setup exactly as Qt's xcb platform will, but waits for the
 // reply without a limit. So it runs in a child that is killed at the deadline; the child's answer is one byte.
-bool XServerAnswers(const std::string& display) {
+bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile) {
+    void* const library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     int answer[2] = {-1, -1};
-    if (::pipe2(answer, O_CLOEXEC) != 0) {
+    if (library == nullptr || ::pipe2(answer, O_CLOEXEC) != 0) {
         return false;
     }
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(answer[0]);
-        const char accepted = XServerAcceptsUs(display) ? 1 : 0;
+        const char accepted = XServerAcceptsUs(library, display) ? 1 : 0;
         [[maybe_unused]] const ssize_t written = ::write(answer[1], &accepted, 1);
         ::_exit(0);
     }
@@ -72,6 +71,9 @@ bool XServerAnswers(const std::string& display) {
     char accepted = 0;
     if (child > 0) {
         const auto deadline = Clock::now() + AnswerLimit;
+        if (meanwhile) {
+            std::exchange(meanwhile, {})();
+        }
         pollfd ready{answer[0], POLLIN, 0};
         int polled = 0;
         while ((polled = ::poll(&ready, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
@@ -215,9 +217,7 @@ void AddOnce(std::vector<std::string>& list, const std::string& entry) {
     }
 }
 
-} // namespace
-
-DisplayAnswer ProbeDisplay() {
+DisplayAnswer AskDisplays(std::function<void()>& meanwhile) {
     DisplayAnswer answer;
     for (const std::string& platform : Platforms()) {
         const bool x = platform == "xcb";
@@ -240,13 +240,24 @@ DisplayAnswer ProbeDisplay() {
         if (std::find(answer.silent.begin(), answer.silent.end(), display) != answer.silent.end()) {
             continue;
         }
-        if (x ? XServerAnswers(display) : WaylandAnswers(display)) {
+        if (x ? XServerAnswers(display, meanwhile) : WaylandAnswers(display)) {
             answer.state = DisplayAnswer::State::Reachable;
             return answer;
         }
         answer.silent.push_back(display);
     }
     answer.state = answer.silent.empty() ? DisplayAnswer::State::Absent : DisplayAnswer::State::Silent;
+    return answer;
+}
+
+} // namespace
+
+DisplayAnswer ProbeDisplay(const std::function<void()>& meanwhile) {
+    std::function<void()> pending = meanwhile;
+    const DisplayAnswer answer = AskDisplays(pending);
+    if (pending) {
+        pending();
+    }
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct DisplayAnswer {
 // window module sets it), each only when Qt's plugin for it is installed: xcb connects to $DISPLAY, Wayland to the
 // socket $WAYLAND_DISPLAY names, and each must answer within about two seconds. A platform that needs no display
 // server (offscreen, vnc) counts as reachable. Never waits longer than that for any one display.
-DisplayAnswer ProbeDisplay();
+// `meanwhile`, when given, runs once in this process before the answer is given, while an X server is asked if one
+// is: work that needs no display, such as loading the window module, then costs no time of its own.
+DisplayAnswer ProbeDisplay(const std::function<void()>& meanwhile = {});
 
 // Why no window can be shown, for a sentence: "there is no display (...)", "the display :99 did not answer".
 std::string WhyNoWindow(const DisplayAnswer& answer);
