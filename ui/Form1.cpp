@@ -51,7 +51,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     , services_(services) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantrel"));
-    setWindowIcon(QIcon(LoadPicture(QStringLiteral("icon"))));
+    setWindowIcon(WindowIcon());
     setGeometry(Form1Place.pixels());
     setFixedSize(size());
     QPalette white = palette();

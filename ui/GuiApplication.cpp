@@ -1,7 +1,6 @@
 #include "GuiApplication.h"
 
-#include <QFile>
-#include <QIcon>
+#include "Picture.h"
 
 namespace vantrel {
 
@@ -18,10 +17,7 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
     PreferXcbPlatform();
     auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    const QString icon = QStringLiteral(":/pictures/icon.png");
-    if (QFile::exists(icon)) {
-        QApplication::setWindowIcon(QIcon(icon));
-    }
+    QApplication::setWindowIcon(WindowIcon());
     return application;
 }
 

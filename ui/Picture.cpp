@@ -1,9 +1,12 @@
 #include "Picture.h"
 
+#include "pictures/EmbeddedPictures.h"
+
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QMetaMethod>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -32,6 +35,14 @@ private:
 QAccessibleInterface* AccessiblePicture(const QString&, QObject* object) {
     auto* picture = qobject_cast<Picture*>(object);
     return picture ? new PictureAccessible(picture) : nullptr;
+}
+
+const EmbeddedPicture* FindPicture(const QString& name) {
+    const auto pictures = EmbeddedPictures();
+    const auto found = std::find_if(pictures.begin(), pictures.end(), [&name](const EmbeddedPicture& picture) {
+        return QLatin1StringView(picture.name.data(), qsizetype(picture.name.size())) == name;
+    });
+    return found == pictures.end() ? nullptr : &*found;
 }
 
 } // namespace
@@ -64,13 +75,23 @@ void Picture::paintEvent(QPaintEvent*) {
 }
 
 QPixmap LoadPicture(const QString& name, qreal devicePixelRatio) {
-    const QString base = QStringLiteral(":/pictures/") + name;
-    if (devicePixelRatio > 1.0 && QFile::exists(base + QStringLiteral("@2x.png"))) {
-        QPixmap hiDpi(base + QStringLiteral("@2x.png"));
-        hiDpi.setDevicePixelRatio(2.0);
-        return hiDpi;
+    const EmbeddedPicture* hiDpi = devicePixelRatio > 1.0 ? FindPicture(name + QStringLiteral("@2x")) : nullptr;
+    const EmbeddedPicture* picture = hiDpi ? hiDpi : FindPicture(name);
+    if (!picture) {
+        return {};
     }
-    return QPixmap(base + QStringLiteral(".png"));
+    // Over the embedded pixels themselves: the pixmap shares them as long as nothing paints on it. The ratio is
+    // set on the image, since setting it on the pixmap afterwards would copy them.
+    QImage image(reinterpret_cast<const uchar*>(picture->pixels), picture->width, picture->height,
+                 qsizetype{picture->width} * 4, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(hiDpi ? 2.0 : 1.0);
+    return QPixmap::fromImage(std::move(image));
+}
+
+QIcon WindowIcon() {
+    QIcon icon(LoadPicture(QStringLiteral("icon")));
+    icon.addPixmap(LoadPicture(QStringLiteral("icon"), 2.0));
+    return icon;
 }
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QPixmap>
 
 namespace vantrel {
@@ -27,7 +28,11 @@ private:
     QPixmap picture_;
 };
 
-// The skin's pictures from the embedded resources, e.g. LoadPicture("logo"); the 2x version on HiDPI screens.
+// The skin's pictures, embedded in the program, e.g. LoadPicture("logo"); the 2x version on HiDPI screens, with a
+// device pixel ratio of 2. A null pixmap for a name the skin has no picture of.
 QPixmap LoadPicture(const QString& name, qreal devicePixelRatio = 1.0);
+
+// The program's icon, in both sizes, for the window manager to choose from.
+QIcon WindowIcon();
 
 } // namespace vantrel
