@@ -1,10 +1,6 @@
 #include "GuiApplication.h"
 
-// The icon is built into a static library, whose resources register themselves only when asked to; this cannot be
-// done from inside a namespace.
-static void RegisterIcon() {
-    Q_INIT_RESOURCE(icon);
-}
+#include "pictures/EmbeddedPictures.h"
 
 namespace vantrel {
 
@@ -26,8 +22,9 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
 }
 
 QIcon ProgramIcon() {
-    [[maybe_unused]] static const bool registered = (RegisterIcon(), true);
-    return QIcon(QStringLiteral(":/pictures/icon.png"));
+    QIcon icon(EmbeddedPixmap(IconPictures(), QStringLiteral("icon"), 1.0));
+    icon.addPixmap(EmbeddedPixmap(IconPictures(), QStringLiteral("icon"), 2.0));
+    return icon;
 }
 
 } // namespace vantrel

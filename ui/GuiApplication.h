@@ -16,7 +16,7 @@ void PreferXcbPlatform();
 // default font is left alone. Gives null when an application object exists already: the caller keeps using that one.
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv);
 
-// The program's icon, at 1x and 2x.
+// The program's icon, in both sizes, for the window manager to choose from.
 QIcon ProgramIcon();
 
 } // namespace vantrel

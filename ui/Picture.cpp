@@ -1,7 +1,8 @@
 #include "Picture.h"
 
+#include "pictures/EmbeddedPictures.h"
+
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QMetaMethod>
 #include <QPainter>
 
@@ -64,13 +65,7 @@ void Picture::paintEvent(QPaintEvent*) {
 }
 
 QPixmap LoadPicture(const QString& name, qreal devicePixelRatio) {
-    const QString base = QStringLiteral(":/pictures/") + name;
-    if (devicePixelRatio > 1.0 && QFile::exists(base + QStringLiteral("@2x.png"))) {
-        QPixmap hiDpi(base + QStringLiteral("@2x.png"));
-        hiDpi.setDevicePixelRatio(2.0);
-        return hiDpi;
-    }
-    return QPixmap(base + QStringLiteral(".png"));
+    return EmbeddedPixmap(SkinPictures(), name, devicePixelRatio);
 }
 
 } // namespace vantrel

@@ -27,7 +27,8 @@ private:
     QPixmap picture_;
 };
 
-// The skin's pictures from the embedded resources, e.g. LoadPicture("logo"); the 2x version on HiDPI screens.
+// The skin's pictures, embedded in the program, e.g. LoadPicture("logo"); the 2x version on HiDPI screens, with a
+// device pixel ratio of 2. A null pixmap for a name the skin has no picture of.
 QPixmap LoadPicture(const QString& name, qreal devicePixelRatio = 1.0);
 
 } // namespace vantrel
