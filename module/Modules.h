@@ -65,3 +65,6 @@ inline constexpr const char* RunConsoleEntry = "vantrel_run_console";
 inline constexpr const char* NewSoundServiceEntry = "vantrel_new_sound_service";
 
 } // namespace vantrel::module
+
+// What a module marks its entry points with: they alone leave it (module/ModuleEntries.map keeps everything else in).
+#define VANTREL_MODULE_ENTRY extern "C" __attribute__((visibility("default")))

@@ -38,10 +38,6 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
-// libxcb is opened only here, when a display must be asked: linked into the program, it and the four libraries it
-// pulls in were loaded on every start, also by the command-line runs that never ask, adding 11% to the
-// instructions of such a run (0.5 million of 4.6). It is opened before the child is made, so that the child only
-// connects, and Qt's xcb platform finds it loaded.
 bool XServerAcceptsUs(void* library, const std::string& display) {
     const auto connect = reinterpret_cast<decltype(&xcb_connect)>(::dlsym(library, "xcb_connect"));
     const auto hasError =
@@ -54,6 +50,10 @@ bool XServerAcceptsUs(void* library, const std::string& display) {
 
 // libxcb connects, authenticates and reads the server's setup exactly as Qt's xcb platform will, but waits for the
 // reply without a limit. So it runs in a child that is killed at the deadline; the child's answer is one byte.
+// libxcb is opened only here, when a display must be asked: linked into the program, it and the four libraries it
+// pulls in were loaded on every start, also by the command-line runs that never ask, adding 11% to the
+// instructions of such a run (0.5 million of 4.6). It is opened before the child is made, so that the child only
+// connects, and Qt's xcb platform finds it loaded.
 bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile) {
     void* const library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     int answer[2] = {-1, -1};

@@ -7,16 +7,9 @@
 
 #include <type_traits>
 
-#define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
-
-VANTREL_EXPORT int vantrel_module_version() {
-    return vantrel::module::InterfaceVersion;
-}
-
-VANTREL_EXPORT vantrel::SoundService* vantrel_new_sound_service() {
+VANTREL_MODULE_ENTRY vantrel::SoundService* vantrel_new_sound_service() {
     return new vantrel::SdlSoundService;
 }
 
-// Each definition must keep the type the loaders cast its symbol to.
-static_assert(std::is_same_v<decltype(&vantrel_module_version), VantrelModuleVersion>);
+// The definition must keep the type the loaders cast its symbol to.
 static_assert(std::is_same_v<decltype(&vantrel_new_sound_service), VantrelNewSoundService>);

@@ -9,13 +9,7 @@
 
 #include <type_traits>
 
-#define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
-
-VANTREL_EXPORT int vantrel_module_version() {
-    return vantrel::module::InterfaceVersion;
-}
-
-VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
+VANTREL_MODULE_ENTRY int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
     const std::unique_ptr<QApplication> application = vantrel::MakeApplication(*argc, argv);
     vantrel::console::DesktopNotice notice;
     vantrel::console::ConsoleWindow window(
@@ -26,6 +20,5 @@ VANTREL_EXPORT int vantrel_run_console(int* argc, char** argv, const VantrelCons
     return window.waitStatus().value_or(0);
 }
 
-// Each definition must keep the type the loaders cast its symbol to.
-static_assert(std::is_same_v<decltype(&vantrel_module_version), VantrelModuleVersion>);
+// The definition must keep the type the loaders cast its symbol to.
 static_assert(std::is_same_v<decltype(&vantrel_run_console), VantrelRunConsole>);

@@ -10,8 +10,6 @@
 
 #include <type_traits>
 
-#define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 // The application object of command-line mode, made on its first dialog or message box and never destroyed: the
@@ -22,27 +20,22 @@ void MakeCommandLineApplication(int* argc, char** argv) {
 
 } // namespace
 
-VANTREL_EXPORT int vantrel_module_version() {
-    return vantrel::module::InterfaceVersion;
-}
-
-VANTREL_EXPORT int vantrel_run_window(int argc, char** argv) {
+VANTREL_MODULE_ENTRY int vantrel_run_window(int argc, char** argv) {
     return vantrel::RunInteractive(argc, argv);
 }
 
-VANTREL_EXPORT vantrel::FileChooser* vantrel_new_file_chooser(int* argc, char** argv) {
+VANTREL_MODULE_ENTRY vantrel::FileChooser* vantrel_new_file_chooser(int* argc, char** argv) {
     MakeCommandLineApplication(argc, argv);
     return new vantrel::QtFileChooser;
 }
 
 // For the user who started command-line mode from a file manager and reads no terminal.
-VANTREL_EXPORT void vantrel_show_warning(int* argc, char** argv, const char* message) {
+VANTREL_MODULE_ENTRY void vantrel_show_warning(int* argc, char** argv, const char* message) {
     MakeCommandLineApplication(argc, argv);
     vantrel::MessageBoxReporter().report(message);
 }
 
 // Each definition must keep the type the loaders cast its symbol to.
-static_assert(std::is_same_v<decltype(&vantrel_module_version), VantrelModuleVersion>);
 static_assert(std::is_same_v<decltype(&vantrel_run_window), VantrelRunWindow>);
 static_assert(std::is_same_v<decltype(&vantrel_new_file_chooser), VantrelNewFileChooser>);
 static_assert(std::is_same_v<decltype(&vantrel_show_warning), VantrelShowWarning>);

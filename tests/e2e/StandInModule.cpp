@@ -4,16 +4,14 @@
 
 #include <module/Modules.h>
 
-#define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
-
 #ifdef VANTREL_VERSION_AS_DATA
-VANTREL_EXPORT const int vantrel_module_version = vantrel::module::InterfaceVersion;
+VANTREL_MODULE_ENTRY const int vantrel_module_version = vantrel::module::InterfaceVersion;
 #else
-VANTREL_EXPORT int vantrel_module_version() {
+VANTREL_MODULE_ENTRY int vantrel_module_version() {
     return vantrel::module::InterfaceVersion;
 }
 #endif
 
-VANTREL_EXPORT int vantrel_run_window(int, char**) {
+VANTREL_MODULE_ENTRY int vantrel_run_window(int, char**) {
     return 42;
 }
