@@ -7,11 +7,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,55 +40,119 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
-bool XServerAcceptsUs(void* library, const std::string& display) {
+// The connection's descriptor when the server accepted it, else -1.
+int XServerAcceptsUs(void* library, const std::string& display) {
     const auto connect = reinterpret_cast<decltype(&xcb_connect)>(::dlsym(library, "xcb_connect"));
     const auto hasError =
         reinterpret_cast<decltype(&xcb_connection_has_error)>(::dlsym(library, "xcb_connection_has_error"));
-    if (connect == nullptr || hasError == nullptr) {
-        return false;
+    const auto descriptor =
+        reinterpret_cast<decltype(&xcb_get_file_descriptor)>(::dlsym(library, "xcb_get_file_descriptor"));
+    if (connect == nullptr || hasError == nullptr || descriptor == nullptr) {
+        return -1;
     }
-    return hasError(connect(display.c_str(), nullptr)) == 0;
+    xcb_connection_t* connection = connect(display.c_str(), nullptr);
+    return hasError(connection) == 0 ? descriptor(connection) : -1;
+}
+
+// Sends the child's answer: one byte, with the accepted connection's descriptor alongside.
+void SendAnswer(int channel, int connection) {
+    char accepted = connection >= 0 ? 1 : 0;
+    iovec byte{&accepted, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &byte;
+    message.msg_iovlen = 1;
+    if (connection >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &connection, sizeof(int));
+    }
+    [[maybe_unused]] const ssize_t sent = ::sendmsg(channel, &message, MSG_NOSIGNAL);
+}
+
+// The connection the child handed over, or -1 when the server did not accept it.
+int ReceiveAnswer(int channel) {
+    char accepted = 0;
+    iovec byte{&accepted, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &byte;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(channel, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1) {
+        return -1;
+    }
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    int connection = -1;
+    if (header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+        std::memcpy(&connection, CMSG_DATA(header), sizeof(int));
+    }
+    if (accepted != 1 && connection >= 0) {
+        ::close(connection);
+        return -1;
+    }
+    return connection;
+}
+
+// An X server whose last client leaves resets itself (Xvfb, a server started for this program alone), and refuses
+// connections meanwhile: Qt, connecting right after the check, would be refused and abort the program. So the
+// check's connection stays open in this process until it ends.
+void KeepOpen(int connection) {
+    static int kept = -1;
+    if (kept >= 0) {
+        ::close(kept);
+    }
+    kept = connection;
 }
 
 // libxcb connects, authenticates and reads the server's setup exactly as Qt's xcb platform will, but waits for the
-// reply without a limit. So it runs in a child that is killed at the deadline; the child's answer is one byte.
+// reply without a limit. So it runs in a child that is killed at the deadline; the child answers with one byte and
+// the connection it made.
 // libxcb is opened only here, when a display must be asked: linked into the program, it and the four libraries it
 // pulls in were loaded on every start, also by the command-line runs that never ask, adding 11% to the
 // instructions of such a run (0.5 million of 4.6). It is opened before the child is made, so that the child only
 // connects, and Qt's xcb platform finds it loaded.
 bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile) {
     void* const library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    int answer[2] = {-1, -1};
-    if (library == nullptr || ::pipe2(answer, O_CLOEXEC) != 0) {
+    int channel[2] = {-1, -1};
+    if (library == nullptr || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
         return false;
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(answer[0]);
-        const char accepted = XServerAcceptsUs(library, display) ? 1 : 0;
-        [[maybe_unused]] const ssize_t written = ::write(answer[1], &accepted, 1);
+        ::close(channel[0]);
+        SendAnswer(channel[1], XServerAcceptsUs(library, display));
         ::_exit(0);
     }
-    ::close(answer[1]);
-    char accepted = 0;
+    ::close(channel[1]);
+    int connection = -1;
     if (child > 0) {
         const auto deadline = Clock::now() + AnswerLimit;
         if (meanwhile) {
             std::exchange(meanwhile, {})();
         }
-        pollfd ready{answer[0], POLLIN, 0};
+        pollfd ready{channel[0], POLLIN, 0};
         int polled = 0;
         while ((polled = ::poll(&ready, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
         }
-        if (polled != 1 || ::read(answer[0], &accepted, 1) != 1) {
-            accepted = 0;
+        if (polled == 1) {
+            connection = ReceiveAnswer(channel[0]);
         }
         ::kill(child, SIGKILL);
         while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    ::close(answer[0]);
-    return accepted == 1;
+    ::close(channel[0]);
+    if (connection < 0) {
+        return false;
+    }
+    KeepOpen(connection);
+    return true;
 }
 
 // Connects without waiting past the deadline: a listening socket whose queue is full refuses at once (EAGAIN), and

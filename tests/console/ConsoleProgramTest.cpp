@@ -197,7 +197,8 @@ TEST(ConsoleWithAWindow, LostDisplayStopsTheEncoder) {
                                        output, dir.path("errors"));
     const std::string findWindow =
         "DISPLAY=" + server.display() + " xdotool search --name 'SONG\\.mp3 - L3ENC' >/dev/null";
-    ASSERT_TRUE(Eventually([&] { return std::system(findWindow.c_str()) == 0; }));
+    ASSERT_TRUE(Eventually([&] { return std::system(findWindow.c_str()) == 0; }))
+        << "the console said: " << test::ReadAll(dir.path("errors"));
 
     server.stop();
 
