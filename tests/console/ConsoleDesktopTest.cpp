@@ -2,6 +2,7 @@
 // session bus (tests/with-desktop): what the window manager and the desktop are told, not what Qt believes.
 #include <platform/PosixProcessStarter.h>
 
+#include <Processes.h>
 #include <TempDir.h>
 
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <QtTest>
 #include <QtTestMain.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -72,17 +74,13 @@ enum class Program { Console, Encoder };
 // Whether the console or its fake encoder still runs for this output: its command line names the output, and the
 // console's program first.
 bool RunsFor(Program program, const std::string& output) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line(std::istreambuf_iterator<char>(in), {});
+    const std::vector<std::string> lines = test::RunningCommandLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         const bool console = line.rfind(VANTREL_CONSOLE_PROGRAM, 0) == 0;
-        if (line.find(output) != std::string::npos &&
-            (program == Program::Console ? console
-                                         : !console && line.find(VANTREL_CONSOLE_FAKE_ENCODER) != std::string::npos))
-            return true;
-    }
-    return false;
+        return line.find(output) != std::string::npos &&
+               (program == Program::Console ? console
+                                            : !console && line.find(VANTREL_CONSOLE_FAKE_ENCODER) != std::string::npos);
+    });
 }
 
 bool ConsoleRunsFor(const std::string& output) {

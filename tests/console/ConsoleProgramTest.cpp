@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -51,14 +52,10 @@ pid_t StartConsole(const Settings& settings, const std::string& output, const st
 
 // Whether a process still runs with this text among its arguments: the fake encoder names its output.
 bool RunsWith(const std::string& argument) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string line = test::ReadAll((entry.path() / "cmdline").string());
-        if (line.find(argument) != std::string::npos && line.find(VANTREL_CONSOLE_PROGRAM) == std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    const std::vector<std::string> lines = test::RunningCommandLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(argument) != std::string::npos && line.find(VANTREL_CONSOLE_PROGRAM) == std::string::npos;
+    });
 }
 
 bool Eventually(const auto& condition) {

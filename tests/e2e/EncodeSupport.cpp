@@ -35,28 +35,13 @@ constexpr std::array<int, 15> Mpeg1Kbit{0, 32, 40, 48, 56, 64, 80, 96, 112, 128,
 constexpr std::array<int, 15> Mpeg2Kbit{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 constexpr std::array<int, 3> Mpeg1Hz{44100, 48000, 32000};
 
-std::vector<std::string> CommandLineOf(const fs::path& process) {
-    std::ifstream in(process / "cmdline", std::ios::binary);
-    std::vector<std::string> arguments;
-    for (std::string argument; std::getline(in, argument, '\0');) {
-        arguments.push_back(argument);
-    }
-    return arguments;
-}
-
 bool EncoderRunsOn(const std::string& input) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const std::vector<std::string> arguments = CommandLineOf(entry.path());
-        if (arguments.size() > 1 && arguments[1] == input) {
-            return true;
-        }
-    }
-    return false;
+    const std::string second = '\0' + input + '\0';
+    const std::vector<std::string> lines = test::RunningCommandLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        const std::size_t first = line.find('\0');
+        return first != std::string::npos && line.compare(first, second.size(), second) == 0;
+    });
 }
 
 // The exit status, or 128 plus the signal that ended it; a run still going after a minute is killed.

@@ -2,8 +2,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -23,6 +25,21 @@ std::vector<char*> ExecVector(std::vector<std::string>& texts) {
     }
     pointers.push_back(nullptr);
     return pointers;
+}
+
+std::vector<std::string> RunningCommandLines() {
+    std::vector<std::string> lines;
+    const auto close = [](DIR* folder) { ::closedir(folder); };
+    const std::unique_ptr<DIR, decltype(close)> proc(::opendir("/proc"), close);
+    while (const dirent* entry = proc ? ::readdir(proc.get()) : nullptr) {
+        const std::string name = entry->d_name;
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            if (std::string line = ReadAll("/proc/" + name + "/cmdline"); !line.empty()) {
+                lines.push_back(std::move(line));
+            }
+        }
+    }
+    return lines;
 }
 
 bool OnPath(const std::string& tool) {

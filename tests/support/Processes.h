@@ -14,6 +14,10 @@ std::string ReadAll(const std::string& path);
 // A vector of texts as exec takes it: pointers into the texts, then a null. Valid while the texts are unchanged.
 std::vector<char*> ExecVector(std::vector<std::string>& texts);
 
+// The command lines of the processes running now, each as /proc gives it: the arguments, each ended by a NUL. A process
+// that ends while they are read is left out. (std::filesystem's iterator throws when one ends under it.)
+std::vector<std::string> RunningCommandLines();
+
 // Whether a program of this name is on PATH, as a test that runs it needs.
 bool OnPath(const std::string& tool);
 
