@@ -1,6 +1,7 @@
 #include "Surroundings.h"
 
 #include <platform/Display.h>
+#include <platform/SessionBus.h>
 
 #include <cctype>
 #include <unistd.h>
@@ -20,6 +21,11 @@ bool Surroundings::displayReachable() {
             std::string why = WhyNoWindow(answer);
             why.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(why.front())));
             lines_.report(why + ": going on without a display.");
+        }
+        // Before the dialogs and message boxes load Qt, which would wait for a bus that never answers.
+        if (const std::string buses = *displayReachable_ ? console::KeepOffSilentBuses(answer.accessibilityBus) : "";
+            !buses.empty()) {
+            lines_.report(buses);
         }
     }
     return *displayReachable_;

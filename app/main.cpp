@@ -11,6 +11,7 @@
 #include <platform/OneLine.h>
 #include <platform/PlatformServices.h>
 #include <platform/ProgramFolder.h>
+#include <platform/SessionBus.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,9 @@ int RunWindow(int argc, char** argv) {
     if (run == nullptr) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::OneLine(module.error()).c_str());
         return vantrel::Code(vantrel::ExitStatus::NoWindow);
+    }
+    if (const std::string buses = vantrel::console::KeepOffSilentBuses(display.accessibilityBus); !buses.empty()) {
+        std::fprintf(stderr, "vantrel: %s\n", buses.c_str());
     }
     return run(argc, argv);
 }

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     const StopRequests requests;
     // Asked before the encoder starts: Qt aborts on a display that does not answer, and the encoding would go
     // with it; and an encoder that writes while nobody reads its terminal waits.
-    const bool display = vantrel::ProbeDisplay().state == vantrel::DisplayAnswer::State::Reachable;
+    const vantrel::DisplayAnswer answer = vantrel::ProbeDisplay();
+    const bool display = answer.state == vantrel::DisplayAnswer::State::Reachable;
     const bool outputExisted = vantrel::console::PathExists(options.outputPath);
 
     const EncoderOnPty encoder = vantrel::console::StartOnPty(options.encoder);
@@ -136,8 +137,9 @@ int main(int argc, char** argv) {
     std::atexit(StopEncoderAtExit);
 
     vantrel::ModuleLoader module(argv[0], vantrel::module::ConsoleWindow);
-    if (display) {
-        vantrel::console::HideSilentSessionBus();
+    if (const std::string buses = display ? vantrel::console::KeepOffSilentBuses(answer.accessibilityBus) : "";
+        !buses.empty()) {
+        std::fprintf(stderr, "vantrel-console: %s\n", buses.c_str());
     }
     const auto window = display ? module.entry<VantrelRunConsole>(vantrel::module::RunConsoleEntry) : nullptr;
     int status = 0;

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -30,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 // accepts and never answers (a stale X forwarding) must not hold up the program for longer than a user waits.
 constexpr std::chrono::milliseconds AnswerLimit{2000};
 
+// The longest accessibility bus address read from the X server; D-Bus addresses are a path and a guid.
+constexpr std::uint32_t MaxBusAddress = 1024;
+
 std::string Variable(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string{} : std::string(value);
@@ -40,63 +45,113 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
-// The connection's descriptor when the server accepted it, else -1.
-int XServerAcceptsUs(void* library, const std::string& display) {
-    const auto connect = reinterpret_cast<decltype(&xcb_connect)>(::dlsym(library, "xcb_connect"));
-    const auto hasError =
-        reinterpret_cast<decltype(&xcb_connection_has_error)>(::dlsym(library, "xcb_connection_has_error"));
-    const auto descriptor =
-        reinterpret_cast<decltype(&xcb_get_file_descriptor)>(::dlsym(library, "xcb_get_file_descriptor"));
-    if (connect == nullptr || hasError == nullptr || descriptor == nullptr) {
-        return -1;
-    }
-    xcb_connection_t* connection = connect(display.c_str(), nullptr);
-    return hasError(connection) == 0 ? descriptor(connection) : -1;
+template <typename Function> Function Entry(void* library, const char* name) {
+    return reinterpret_cast<Function>(::dlsym(library, name));
 }
 
-// Sends the child's answer: one byte, with the accepted connection's descriptor alongside.
-void SendAnswer(int channel, int connection) {
-    char accepted = connection >= 0 ? 1 : 0;
-    iovec byte{&accepted, 1};
+// What a connected X server says of the accessibility bus: the AT_SPI_BUS property of the first screen's root
+// window, which the desktop's accessibility service sets.
+std::string AccessibilityBusOf(void* library, xcb_connection_t* connection) {
+    const auto setup = Entry<decltype(&xcb_get_setup)>(library, "xcb_get_setup");
+    const auto roots = Entry<decltype(&xcb_setup_roots_iterator)>(library, "xcb_setup_roots_iterator");
+    const auto internAtom = Entry<decltype(&xcb_intern_atom)>(library, "xcb_intern_atom");
+    const auto atomReply = Entry<decltype(&xcb_intern_atom_reply)>(library, "xcb_intern_atom_reply");
+    const auto getProperty = Entry<decltype(&xcb_get_property)>(library, "xcb_get_property");
+    const auto propertyReply = Entry<decltype(&xcb_get_property_reply)>(library, "xcb_get_property_reply");
+    const auto value = Entry<decltype(&xcb_get_property_value)>(library, "xcb_get_property_value");
+    const auto length = Entry<decltype(&xcb_get_property_value_length)>(library, "xcb_get_property_value_length");
+    if (setup == nullptr || roots == nullptr || internAtom == nullptr || atomReply == nullptr ||
+        getProperty == nullptr || propertyReply == nullptr || value == nullptr || length == nullptr) {
+        return {};
+    }
+    constexpr std::string_view Name = "AT_SPI_BUS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        atomReply(connection, internAtom(connection, 1, Name.size(), Name.data()), nullptr), &std::free);
+    const xcb_screen_iterator_t screen = roots(setup(connection));
+    if (!atom || atom->atom == XCB_ATOM_NONE || screen.rem == 0) {
+        return {};
+    }
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+        propertyReply(connection,
+                      getProperty(connection, 0, screen.data->root, atom->atom, XCB_ATOM_STRING, 0, MaxBusAddress / 4),
+                      nullptr),
+        &std::free);
+    if (!property || property->format != 8) {
+        return {};
+    }
+    return {static_cast<const char*>(value(property.get())), static_cast<std::size_t>(length(property.get()))};
+}
+
+// The child's answer: whether the server accepted the connection, the connection's descriptor, and what it said of
+// the accessibility bus.
+struct XAnswer {
+    int connection = -1;
+    std::string accessibilityBus;
+};
+
+XAnswer AskXServer(void* library, const std::string& display) {
+    const auto connect = Entry<decltype(&xcb_connect)>(library, "xcb_connect");
+    const auto hasError = Entry<decltype(&xcb_connection_has_error)>(library, "xcb_connection_has_error");
+    const auto descriptor = Entry<decltype(&xcb_get_file_descriptor)>(library, "xcb_get_file_descriptor");
+    if (connect == nullptr || hasError == nullptr || descriptor == nullptr) {
+        return {};
+    }
+    xcb_connection_t* connection = connect(display.c_str(), nullptr);
+    if (hasError(connection) != 0) {
+        return {};
+    }
+    return {descriptor(connection), AccessibilityBusOf(library, connection)};
+}
+
+// Sends the child's answer in one message: a byte that says whether the server accepted us, then the accessibility
+// bus's address, with the accepted connection's descriptor alongside.
+void SendAnswer(int channel, const XAnswer& answer) {
+    char accepted = answer.connection >= 0 ? 1 : 0;
+    iovec parts[2] = {{&accepted, 1},
+                      {const_cast<char*>(answer.accessibilityBus.data()), answer.accessibilityBus.size()}};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
-    message.msg_iov = &byte;
-    message.msg_iovlen = 1;
-    if (connection >= 0) {
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    if (answer.connection >= 0) {
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         cmsghdr* header = CMSG_FIRSTHDR(&message);
         header->cmsg_level = SOL_SOCKET;
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &connection, sizeof(int));
+        std::memcpy(CMSG_DATA(header), &answer.connection, sizeof(int));
     }
     [[maybe_unused]] const ssize_t sent = ::sendmsg(channel, &message, MSG_NOSIGNAL);
 }
 
-// The connection the child handed over, or -1 when the server did not accept it.
-int ReceiveAnswer(int channel) {
-    char accepted = 0;
-    iovec byte{&accepted, 1};
+// The answer the child sent; its connection is -1 when the server did not accept it.
+XAnswer ReceiveAnswer(int channel) {
+    char bytes[1 + MaxBusAddress];
+    iovec all{bytes, sizeof bytes};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
-    message.msg_iov = &byte;
+    message.msg_iov = &all;
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    if (::recvmsg(channel, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1) {
-        return -1;
+    const ssize_t got = ::recvmsg(channel, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (got < 1) {
+        return {};
     }
     const cmsghdr* header = CMSG_FIRSTHDR(&message);
-    int connection = -1;
+    XAnswer answer;
     if (header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
-        std::memcpy(&connection, CMSG_DATA(header), sizeof(int));
+        std::memcpy(&answer.connection, CMSG_DATA(header), sizeof(int));
     }
-    if (accepted != 1 && connection >= 0) {
-        ::close(connection);
-        return -1;
+    if (bytes[0] != 1) {
+        if (answer.connection >= 0) {
+            ::close(answer.connection);
+        }
+        return {};
     }
-    return connection;
+    answer.accessibilityBus.assign(bytes + 1, static_cast<std::size_t>(got - 1));
+    return answer;
 }
 
 // An X server whose last client leaves resets itself (Xvfb, a server started for this program alone), and refuses
@@ -111,26 +166,26 @@ void KeepOpen(int connection) {
 }
 
 // libxcb connects, authenticates and reads the server's setup exactly as Qt's xcb platform will, but waits for the
-// reply without a limit. So it runs in a child that is killed at the deadline; the child answers with one byte and
+// reply without a limit. So it runs in a child that is killed at the deadline; the child answers with one message and
 // the connection it made.
 // libxcb is opened only here, when a display must be asked: linked into the program, it and the four libraries it
 // pulls in were loaded on every start, also by the command-line runs that never ask, adding 11% to the
 // instructions of such a run (0.5 million of 4.6). It is opened before the child is made, so that the child only
 // connects, and Qt's xcb platform finds it loaded.
-bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile) {
+bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile, DisplayAnswer& answer) {
     void* const library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     int channel[2] = {-1, -1};
-    if (library == nullptr || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+    if (library == nullptr || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
         return false;
     }
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        SendAnswer(channel[1], XServerAcceptsUs(library, display));
+        SendAnswer(channel[1], AskXServer(library, display));
         ::_exit(0);
     }
     ::close(channel[1]);
-    int connection = -1;
+    XAnswer received;
     if (child > 0) {
         const auto deadline = Clock::now() + AnswerLimit;
         if (meanwhile) {
@@ -141,17 +196,18 @@ bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile
         while ((polled = ::poll(&ready, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
         }
         if (polled == 1) {
-            connection = ReceiveAnswer(channel[0]);
+            received = ReceiveAnswer(channel[0]);
         }
         ::kill(child, SIGKILL);
         while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     ::close(channel[0]);
-    if (connection < 0) {
+    if (received.connection < 0) {
         return false;
     }
-    KeepOpen(connection);
+    KeepOpen(received.connection);
+    answer.accessibilityBus = std::move(received.accessibilityBus);
     return true;
 }
 
@@ -306,7 +362,7 @@ DisplayAnswer AskDisplays(std::function<void()>& meanwhile) {
         if (std::find(answer.silent.begin(), answer.silent.end(), display) != answer.silent.end()) {
             continue;
         }
-        if (x ? XServerAnswers(display, meanwhile) : WaylandAnswers(display)) {
+        if (x ? XServerAnswers(display, meanwhile, answer) : WaylandAnswers(display)) {
             answer.state = DisplayAnswer::State::Reachable;
             return answer;
         }

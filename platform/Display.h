@@ -18,6 +18,9 @@ struct DisplayAnswer {
     std::vector<std::string> silent;   // the displays that did not answer, as the user named them: ":99", "wayland-1"
     std::vector<std::string> unset;    // the variables that would have named one: "DISPLAY", "WAYLAND_DISPLAY"
     std::vector<std::string> noPlugin; // the platforms asked for that Qt has no plugin for here: "wayland"
+    // The accessibility bus the X server's root window names (AT_SPI_BUS), which Qt's xcb platform connects to
+    // without a bound; empty when none is named or the display is not an X server.
+    std::string accessibilityBus;
 };
 
 // Tries the platforms Qt will try, in its order (QT_QPA_PLATFORM read as Qt reads it, or xcb then Wayland as the

@@ -22,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* AddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* AccessibilityVariable = "AT_SPI_BUS_ADDRESS";
 
 struct SocketAddress {
     std::string path;
@@ -139,26 +140,59 @@ std::optional<bool> Answers(const SocketAddress& socketAddress, Clock::time_poin
     return answered;
 }
 
-} // namespace
-
-bool SessionBusAnswers(std::chrono::milliseconds bound) {
-    const std::optional<std::string> address = BusAddress();
-    if (!address) {
-        return false;
-    }
-    const Clock::time_point deadline = Clock::now() + bound;
-    // libdbus takes the first entry it can connect to, and waits for that one.
-    for (const SocketAddress& socket : SocketsOf(*address)) {
+// Whether the bus at the address list answers before the deadline; none when the list names no UNIX socket, which
+// is all that is asked. libdbus takes the first entry it can connect to, and waits for that one.
+std::optional<bool> AnswersBefore(const std::string& addresses, Clock::time_point deadline) {
+    const std::vector<SocketAddress> sockets = SocketsOf(addresses);
+    for (const SocketAddress& socket : sockets) {
         if (const std::optional<bool> answered = Answers(socket, deadline)) {
             return *answered;
         }
     }
-    return false;
+    return sockets.empty() ? std::nullopt : std::optional<bool>(false);
 }
 
-void HideSilentSessionBus() {
-    if (!SessionBusAnswers()) {
+// Whether a bus named there would keep a connection waiting: one of its UNIX sockets is asked and does not answer,
+// or none of them listens.
+bool Silent(const std::string& addresses, Clock::time_point deadline) {
+    return !addresses.empty() && addresses != NoSessionBus && !AnswersBefore(addresses, deadline).value_or(true);
+}
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+} // namespace
+
+bool SessionBusAnswers(std::chrono::milliseconds bound) {
+    const std::optional<std::string> address = BusAddress();
+    return address && AnswersBefore(*address, Clock::now() + bound).value_or(false);
+}
+
+std::string KeepOffSilentBuses(const std::string& displayAccessibilityBus, std::chrono::milliseconds bound) {
+    const Clock::time_point deadline = Clock::now() + bound;
+    std::vector<std::string> silent;
+    // A bus that is not named at all is left to the module loader, and NoSessionBus was decided on by whoever started
+    // us; neither is asked.
+    if (Silent(Variable(AddressVariable), deadline)) {
         ::setenv(AddressVariable, NoSessionBus, 1);
+        silent.emplace_back("session bus");
+    }
+    const std::string named = Variable(AccessibilityVariable);
+    const std::string accessibility = named.empty() ? displayAccessibilityBus : named;
+    if (Silent(accessibility, deadline)) {
+        // Named, it is the only accessibility bus Qt connects to.
+        ::setenv(AccessibilityVariable, NoSessionBus, 1);
+        silent.emplace_back("accessibility bus");
+    }
+    switch (silent.size()) {
+    case 0:
+        return {};
+    case 1:
+        return "The " + silent[0] + " did not answer: going on without it.";
+    default:
+        return "The " + silent[0] + " and the " + silent[1] + " did not answer: going on without them.";
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace vantrel::console {
 
@@ -14,8 +15,13 @@ bool SessionBusAnswers(std::chrono::milliseconds bound = std::chrono::seconds(1)
 // to start a bus, and leaks on an empty one.)
 inline constexpr const char* NoSessionBus = "unix:path=/dev/null";
 
-// Before Qt is loaded: when the session bus does not answer, DBUS_SESSION_BUS_ADDRESS becomes NoSessionBus, so that
-// neither Qt's accessibility bridge nor the notification waits for a stopped bus or starts a bus of its own.
-void HideSilentSessionBus();
+// Before Qt is loaded, so that neither Qt's accessibility bridge, its dialogs nor a notification waits for a bus that
+// accepts connections and never answers (a stopped or hung dbus-daemon, the stale address of a session that has
+// ended): the session bus named by DBUS_SESSION_BUS_ADDRESS and the accessibility bus, named by AT_SPI_BUS_ADDRESS or
+// else by the display (`displayAccessibilityBus`, which Qt's xcb platform connects to), are asked together within
+// `bound`. Each that does not answer is replaced by NoSessionBus in the environment, which the programs started later
+// inherit. Gives the sentence that says which did not answer, or nothing when all that are named answered.
+std::string KeepOffSilentBuses(const std::string& displayAccessibilityBus,
+                               std::chrono::milliseconds bound = std::chrono::seconds(1));
 
 } // namespace vantrel::console

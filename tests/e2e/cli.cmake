@@ -34,3 +34,12 @@ vantrel_test(e2e.WindowSettingsFifo TIMEOUT 120 NEEDS Xvfb xdotool
              COMMAND ${VANTREL_WITH_XVFB} bash ${CMAKE_CURRENT_LIST_DIR}/window-settings-fifo.sh $<TARGET_FILE:vantrel>)
 set_tests_properties(e2e.WindowSettingsFifo PROPERTIES
     ENVIRONMENT LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ui/form1-xvfb.supp)
+
+# The main window and the locate dialog with a session or accessibility bus that never answers, on one X server.
+add_executable(vantrel_e2e_silent_bus_tests ${CMAKE_CURRENT_LIST_DIR}/SilentBusTest.cpp)
+target_link_libraries(vantrel_e2e_silent_bus_tests PRIVATE vantrel_e2e_cli_run vantrel_test_main)
+add_dependencies(vantrel_e2e_silent_bus_tests vantrel vantrel-gui)
+vantrel_test(e2e.SilentBus TIMEOUT 300 NEEDS Xvfb xdotool xprop dbus-daemon
+             COMMAND ${VANTREL_WITH_XVFB} $<TARGET_FILE:vantrel_e2e_silent_bus_tests>)
+set_tests_properties(e2e.SilentBus PROPERTIES
+    ENVIRONMENT LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ui/form1-xvfb.supp)

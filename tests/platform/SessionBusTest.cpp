@@ -1,57 +1,27 @@
-// Whether the session bus answers, asked of real dbus-daemon processes: one that runs, one that is stopped (as a
-// hung desktop session leaves it), and none.
+// Whether the session and accessibility buses answer, asked of real dbus-daemon processes: one that runs, one that is
+// stopped (as a hung desktop session leaves it), a socket nobody accepts from (a stale address), and none.
 #include <platform/SessionBus.h>
 
 #include <Processes.h>
+#include <RowName.h>
 #include <TempDir.h>
+#include <TestBus.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace vantrel::console {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A private session bus listening at a UNIX socket, ended with the object.
-class Bus {
-public:
-    explicit Bus(const std::string& socket) {
-        std::vector<std::string> argv{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                      "--address=unix:path=" + socket};
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execvp(argv[0].c_str(), test::ExecVector(argv).data());
-            ::_exit(127);
-        }
-        struct stat status {};
-        for (int i = 0; i < 1000 && ::stat(socket.c_str(), &status) != 0; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    ~Bus() {
-        ::kill(pid_, SIGCONT);
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Bus(const Bus&) = delete;
-    Bus& operator=(const Bus&) = delete;
-
-    void stop() const { ::kill(pid_, SIGSTOP); }
-
-private:
-    pid_t pid_ = -1;
-};
+using test::BusKind;
+using test::TestBus;
 
 // Sets or unsets an environment variable for the scope.
 class Variable {
@@ -85,50 +55,97 @@ protected:
 };
 
 TEST_F(SessionBus, AnswersWhenItRuns) {
-    const Bus bus(dir_.path("named"));
-    const Variable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.path("named"));
+    const TestBus bus(dir_.path("named"), BusKind::Answering);
+    const Variable address("DBUS_SESSION_BUS_ADDRESS", bus.address());
     EXPECT_TRUE(SessionBusAnswers());
 }
 
 TEST_F(SessionBus, TheRuntimeFoldersBusWhenNoneIsNamed) {
     const Variable address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     EXPECT_FALSE(SessionBusAnswers()) << "none there";
-    const Bus bus(dir_.path("bus"));
+    const TestBus bus(dir_.path("bus"), BusKind::Answering);
     EXPECT_TRUE(SessionBusAnswers());
 }
 
 TEST_F(SessionBus, TheFirstEntryThatListensDecides) {
-    const Bus bus(dir_.path("named"));
-    bus.stop();
-    const Bus other(dir_.path("other"));
+    const TestBus bus(dir_.path("named"), BusKind::Stopped);
+    const TestBus other(dir_.path("other"), BusKind::Answering);
     const Variable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.path("none") +
                                                            ";unix:path=" + dir_.path("named") +
                                                            ",guid=0;unix:path=" + dir_.path("other"));
     EXPECT_FALSE(SessionBusAnswers(200ms));
 }
 
-TEST_F(SessionBus, StoppedBusIsHiddenFromQt) {
-    const Bus bus(dir_.path("named"));
-    bus.stop();
-    const Variable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.path("named"));
+struct KeptOffRow {
+    std::string name;
+    std::optional<BusKind> session;       // named by DBUS_SESSION_BUS_ADDRESS; none: not named
+    std::optional<BusKind> accessibility; // the accessibility bus
+    bool accessibilityNamed;              // by AT_SPI_BUS_ADDRESS; otherwise by the display
+    std::string line;
+};
 
-    EXPECT_FALSE(SessionBusAnswers(200ms));
-    HideSilentSessionBus();
-    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), NoSessionBus);
+class KeptOff : public SessionBus, public testing::WithParamInterface<KeptOffRow> {
+protected:
+    // The address of a bus of that kind, at a socket named after its role.
+    std::string busAt(const std::string& role, BusKind kind) {
+        buses_.push_back(std::make_unique<TestBus>(dir_.path(role), kind));
+        return buses_.back()->address();
+    }
+
+    std::vector<std::unique_ptr<TestBus>> buses_;
+};
+
+// Each bus that would keep Qt waiting is replaced by an address that refuses at once, and said; the others are left
+// as they were named.
+TEST_P(KeptOff, HidesEachSilentBusAndSaysWhich) {
+    const KeptOffRow& row = GetParam();
+    const std::string session = row.session ? busAt("session", *row.session) : "";
+    const std::string accessibility = row.accessibility ? busAt("accessibility", *row.accessibility) : "";
+    const Variable sessionVariable("DBUS_SESSION_BUS_ADDRESS",
+                                   session.empty() ? std::nullopt : std::optional<std::string>(session));
+    const Variable accessibilityVariable(
+        "AT_SPI_BUS_ADDRESS", row.accessibilityNamed ? std::optional<std::string>(accessibility) : std::nullopt);
+
+    EXPECT_EQ(KeepOffSilentBuses(row.accessibilityNamed ? "" : accessibility, 300ms), row.line);
+
+    const auto value = [](const char* name) {
+        const char* set = std::getenv(name);
+        return set == nullptr ? std::string("(unset)") : std::string(set);
+    };
+    const auto silent = [](std::optional<BusKind> bus) { return bus && *bus != BusKind::Answering; };
+    EXPECT_EQ(value("DBUS_SESSION_BUS_ADDRESS"), silent(row.session) ? NoSessionBus
+                                                 : session.empty()   ? "(unset)"
+                                                                     : session);
+    const std::string namedAccessibility = row.accessibilityNamed ? accessibility : "(unset)";
+    EXPECT_EQ(value("AT_SPI_BUS_ADDRESS"), silent(row.accessibility) ? NoSessionBus : namedAccessibility);
 }
 
-TEST_F(SessionBus, NoBusNamedIsHiddenSoThatNoneIsStarted) {
-    const Variable address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    HideSilentSessionBus();
-    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), NoSessionBus);
-}
+const std::string SessionSilent = "The session bus did not answer: going on without it.";
+const std::string AccessibilitySilent = "The accessibility bus did not answer: going on without it.";
+const std::string BothSilent = "The session bus and the accessibility bus did not answer: going on without them.";
 
-TEST_F(SessionBus, AnsweringBusIsLeftAlone) {
-    const Bus bus(dir_.path("named"));
-    const std::string named = "unix:path=" + dir_.path("named");
-    const Variable address("DBUS_SESSION_BUS_ADDRESS", named);
-    HideSilentSessionBus();
-    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), named);
+INSTANTIATE_TEST_SUITE_P(
+    Buses, KeptOff,
+    testing::Values(
+        KeptOffRow{"AnsweringBusesAreLeftAlone", BusKind::Answering, BusKind::Answering, true, ""},
+        KeptOffRow{"NoneNamedIsLeftToTheLoader", std::nullopt, std::nullopt, false, ""},
+        KeptOffRow{"StoppedSessionBus", BusKind::Stopped, std::nullopt, false, SessionSilent},
+        KeptOffRow{"SessionBusThatNeverAccepts", BusKind::NeverAccepted, std::nullopt, false, SessionSilent},
+        KeptOffRow{"SessionBusNotListening", BusKind::NotListening, std::nullopt, false, SessionSilent},
+        KeptOffRow{"StoppedAccessibilityBusNamed", BusKind::Answering, BusKind::Stopped, true, AccessibilitySilent},
+        KeptOffRow{"StoppedAccessibilityBusOfTheDisplay", BusKind::Answering, BusKind::Stopped, false,
+                   AccessibilitySilent},
+        KeptOffRow{"AccessibilityBusOfTheDisplayAnswers", BusKind::Answering, BusKind::Answering, false, ""},
+        KeptOffRow{"BothSilent", BusKind::NeverAccepted, BusKind::Stopped, false, BothSilent}),
+    test::RowName{});
+
+TEST_F(SessionBus, AddressesThatAreOursOrNotSocketsAreNotAsked) {
+    for (const std::string& address :
+         {std::string(NoSessionBus), std::string("disabled:"), std::string("tcp:host=localhost,port=1")}) {
+        const Variable session("DBUS_SESSION_BUS_ADDRESS", address);
+        EXPECT_EQ(KeepOffSilentBuses(""), "") << address;
+        EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), address);
+    }
 }
 
 } // namespace
