@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include <EncoderRecords.h>
+#include <Processes.h>
 #include <RowName.h>
 #include <core/ExitStatus.h>
 
@@ -11,12 +12,15 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vantrel {
@@ -332,6 +336,66 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     test::RowName{});
 
+// The processes whose parent is this one, as /proc tells it now.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold anything, so the fields are counted from its end.
+        const std::string stat = test::ReadAll((entry.path() / "stat").string());
+        const std::size_t nameEnd = stat.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (nameEnd != std::string::npos && std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent) {
+            children.push_back(std::stoi(entry.path().filename().string()));
+        }
+    }
+    return children;
+}
+
+// Whether the process runs: it is there, and not a zombie nobody has reaped yet.
+bool Runs(pid_t pid) {
+    const std::string stat = test::ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] != 'Z';
+}
+
+bool Eventually(const auto& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The display check asks an X server from a helper process, which waits on a silent display until the check's
+// bound. A program killed meanwhile (a user's Ctrl-C, a launcher giving up) must take the helper along: it would
+// otherwise stay connected to the display for good.
+TEST_F(CommandLineMode, DisplayCheckHelperEndsWithAKilledProgram) {
+    SilentDisplays displays;
+    ASSERT_TRUE(displays.ready());
+    test::ProgramRun window({test::ProgramPath()}, home.environment(displays.environment({"DISPLAY=:@X"})),
+                            home.root());
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(Eventually([&] { return !(helpers = ChildrenOf(window.pid())).empty() || window.ended(); },
+                           std::chrono::seconds(20)));
+    ASSERT_FALSE(window.ended()) << "the program ended before its check had a helper";
+
+    ::kill(window.pid(), SIGKILL);
+
+    EXPECT_EQ(window.wait().status, 128 + SIGKILL);
+    for (const pid_t helper : helpers) {
+        EXPECT_TRUE(Eventually([&] { return !Runs(helper); }, std::chrono::seconds(10))) << "the helper runs on";
+    }
+}
+
 // Whoever may write the window module, or a folder above it, may run code of theirs in the program; a module whose
 // version entry is not code would be called into and crash it. Either is refused, named in the one line.
 struct ModuleCase {
@@ -456,14 +520,15 @@ TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RefusedStart,
-                         testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, Code(ExitStatus::LaunchRefused),
-                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"},
-                                         RefusalCase{"NotAProgram", "just text\n", 0755, Code(ExitStatus::LaunchRefused),
-                                                     "vantrel: Cannot start the encoder %s: Exec format error\n"},
-                                         RefusalCase{"Fifo", "", 0755, Code(ExitStatus::LaunchRefused),
-                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"}),
-                         test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, RefusedStart,
+    testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Permission denied\n"},
+                    RefusalCase{"NotAProgram", "just text\n", 0755, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Exec format error\n"},
+                    RefusalCase{"Fifo", "", 0755, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Permission denied\n"}),
+    test::RowName{});
 
 // A stored path may hold anything a file name can: in the one line that names it, a newline or an escape sequence
 // is shown escaped instead of breaking the line or driving the terminal; other UTF-8 is shown as it is.
