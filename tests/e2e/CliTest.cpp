@@ -397,25 +397,52 @@ TEST_F(CommandLineMode, DisplayCheckHelperEndsWithAKilledProgram) {
 }
 
 // Whoever may write the window module, or a folder above it, may run code of theirs in the program; a module whose
-// version entry is not code would be called into and crash it. Either is refused, named in the one line.
+// version entry is not code would be called into and crash it. So may whoever can replace a symbolic link on the way
+// to it. Each is refused, named in the one line.
 struct ModuleCase {
     const char* name;
-    const char* module; // the stand-in copied beside the program as vantrel-gui.so
+    const char* module; // the stand-in: beside the program as vantrel-gui.so, or in {work}/lib when linked
     unsigned folderMode;
     unsigned moduleMode;
     int status;
-    std::string errors; // {folder} stands for the program's folder
+    std::string errors;              // {folder} stands for the program's folder, {work} for the folder that holds it
+    bool linked = false;             // vantrel-gui.so beside the program is a link, through each hop, to {work}/lib
+    std::vector<unsigned> hops = {}; // the modes of {work}/hop1, hop2...: each holds a link on to the next
+    bool othersLink = false;         // the link beside the program belongs to another user (only root can do that)
 };
+
+constexpr uid_t Nobody = 65534;
 
 class ModuleLoader : public CommandLineMode, public testing::WithParamInterface<ModuleCase> {};
 
 TEST_P(ModuleLoader, LoadsOnlyAModuleNobodyElseMayChange) {
     const ModuleCase& row = GetParam();
+    if (row.othersLink && ::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a link to another user";
+    }
     const std::string folder = inWork("bin");
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(test::ProgramPath(), folder + "/vantrel");
-    std::filesystem::copy_file(row.module, folder + "/vantrel-gui.so");
-    ASSERT_EQ(::chmod((folder + "/vantrel-gui.so").c_str(), row.moduleMode), 0);
+    const std::string module = row.linked ? inWork("lib/vantrel-gui.so") : folder + "/vantrel-gui.so";
+    std::filesystem::create_directories(inWork("lib"));
+    std::filesystem::copy_file(row.module, module);
+    ASSERT_EQ(::chmod(module.c_str(), row.moduleMode), 0);
+    if (row.linked) {
+        std::string link = folder + "/vantrel-gui.so";
+        for (std::size_t hop = 1; hop <= row.hops.size(); ++hop) {
+            const std::string next = "hop" + std::to_string(hop);
+            std::filesystem::create_directories(inWork(next));
+            std::filesystem::create_symlink("../" + next + "/vantrel-gui.so", link);
+            link = inWork(next + "/vantrel-gui.so");
+        }
+        std::filesystem::create_symlink("../lib/vantrel-gui.so", link);
+        if (row.othersLink) {
+            ASSERT_EQ(::lchown((folder + "/vantrel-gui.so").c_str(), Nobody, Nobody), 0);
+        }
+        for (std::size_t hop = 1; hop <= row.hops.size(); ++hop) {
+            ASSERT_EQ(::chmod(inWork("hop" + std::to_string(hop)).c_str(), row.hops[hop - 1]), 0);
+        }
+    }
     ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
 
     const test::Finished window =
@@ -424,8 +451,10 @@ TEST_P(ModuleLoader, LoadsOnlyAModuleNobodyElseMayChange) {
     ASSERT_TRUE(window.ended);
     EXPECT_EQ(window.status, row.status);
     std::string errors = row.errors;
-    for (std::size_t at = errors.find("{folder}"); at != std::string::npos; at = errors.find("{folder}")) {
-        errors.replace(at, 8, folder);
+    for (const auto& [mark, value] : {std::pair{std::string("{folder}"), folder}, {"{work}", home.work()}}) {
+        for (std::size_t at = errors.find(mark); at != std::string::npos; at = errors.find(mark)) {
+            errors.replace(at, mark.size(), value);
+        }
     }
     EXPECT_EQ(window.errors, errors);
 }
@@ -444,7 +473,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ModuleCase{"ModuleOthersMayWrite", VANTREL_STAND_IN_MODULE, 0755, 0666, 1,
                                Refusing + "{folder}/vantrel-gui.so can be written by others (mode 0666)\n"},
                     ModuleCase{"VersionEntryIsData", VANTREL_STAND_IN_MODULE_DATA, 0755, 0755, 1,
-                               Refusing + "its vantrel_module_version is not a function\n"}),
+                               Refusing + "its vantrel_module_version is not a function\n"},
+                    ModuleCase{"LinkThroughClosedFolders", VANTREL_STAND_IN_MODULE, 0755, 0755, 42, "", true, {0755}},
+                    ModuleCase{"LinkInAFolderOthersMayWrite", VANTREL_STAND_IN_MODULE, 0777, 0755, 1,
+                               Refusing + "it is reached through the link {folder}/vantrel-gui.so, and the folder "
+                                          "{folder} can be written by others (mode 0777)\n",
+                               true},
+                    ModuleCase{"OurLinkInAStickyFolder", VANTREL_STAND_IN_MODULE, 01777, 0755, 42, "", true},
+                    ModuleCase{"OthersLinkInAStickyFolder",
+                               VANTREL_STAND_IN_MODULE,
+                               01777,
+                               0755,
+                               1,
+                               Refusing + "it is reached through the link {folder}/vantrel-gui.so in the shared folder "
+                                          "{folder}, and the link belongs to user 65534, neither root nor you\n",
+                               true,
+                               {},
+                               true},
+                    ModuleCase{"ChainWithALinkInAnOpenFolder",
+                               VANTREL_STAND_IN_MODULE,
+                               0755,
+                               0755,
+                               1,
+                               Refusing + "it is reached through the link {work}/hop1/vantrel-gui.so, and the folder "
+                                          "{work}/hop1 can be written by others (mode 0777)\n",
+                               true,
+                               {0777, 0755}}),
     test::RowName{});
 
 // A FIFO nobody writes to at the store's path, or at its journal's beside a store that names an encoder: the program
