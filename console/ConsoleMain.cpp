@@ -13,6 +13,7 @@
 #include <platform/EncoderOnPty.h>
 #include <platform/OneLine.h>
 #include <platform/SessionBus.h>
+#include <platform/StandardStreams.h>
 #include <platform/Stopping.h>
 
 #include <cerrno>
@@ -104,6 +105,10 @@ void StopEncoderAtExit() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whoever started us hears that we ended before the encoder started.
+    if (!vantrel::SettleStandardStreams()) {
+        return 127;
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: vantrel-console [--report-fd N] [--encoder-name NAME] [--output PATH] -- "
