@@ -12,6 +12,7 @@
 #include <platform/PlatformServices.h>
 #include <platform/ProgramFolder.h>
 #include <platform/SessionBus.h>
+#include <platform/StandardStreams.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,9 @@ vantrel::ExitStatus RunCommandLine(const std::string& inputText, char* programNa
 
 int main(int argc, char** argv) {
     using vantrel::Request;
+    if (!vantrel::SettleStandardStreams()) {
+        return vantrel::Code(vantrel::ExitStatus::LaunchRefused);
+    }
     const Request request = vantrel::ReadArguments(argc, argv);
     switch (request.kind) {
     case Request::Kind::Help:

@@ -2,9 +2,11 @@
 //
 // The window of one encoder run: starts the encoder on a pseudo-terminal, reports the exec's result to whoever
 // started us (on descriptor N), and only then loads the window module, so that Vantrel waits for the encoder's start
-// and never for a window. Without a display or a window module, the encoder's output goes to our stderr instead.
+// and never for a window. Without a display or a window module, the encoder's output goes to our stderr instead; a
+// desktop user is told of a missing window, and of the end, in notices.
 // However the console ends, its encoder ends with it.
 
+#include "WindowlessNotices.h"
 #include "WithoutWindow.h"
 
 #include <module/ModuleLoader.h>
@@ -13,10 +15,12 @@
 #include <platform/EncoderOnPty.h>
 #include <platform/OneLine.h>
 #include <platform/SessionBus.h>
+#include <platform/StandardStreams.h>
 #include <platform/Stopping.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +108,10 @@ void StopEncoderAtExit() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whoever started us hears that we ended before the encoder started.
+    if (!vantrel::SettleStandardStreams()) {
+        return 127;
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: vantrel-console [--report-fd N] [--encoder-name NAME] [--output PATH] -- "
@@ -144,7 +152,20 @@ int main(int argc, char** argv) {
     const auto window = display ? module.entry<VantrelRunConsole>(vantrel::module::RunConsoleEntry) : nullptr;
     int status = 0;
     if (window == nullptr) {
-        status = vantrel::console::RunWithoutWindow(encoder, requests, options.outputPath, outputExisted);
+        // On a desktop the window is what the user watches: without it, they are told why, and how it ends.
+        const auto started = std::chrono::steady_clock::now();
+        const std::string subject = vantrel::console::SubjectOf(options.outputPath, options.encoder[0]);
+        if (display) {
+            vantrel::console::SayNoWindow(subject, module.error());
+        }
+        const vantrel::console::WindowlessEnd end =
+            vantrel::console::RunWithoutWindow(encoder, requests, options.outputPath, outputExisted);
+        if (display && StopRequests::received() == 0) {
+            vantrel::console::SayEnd(
+                subject, options.outputPath, end,
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started));
+        }
+        status = end.waitStatus;
     } else {
         const VantrelConsoleJob job{
             encoder.pid,           encoder.terminal, options.encoderName.c_str(), options.outputPath.c_str(),

@@ -1,57 +1,18 @@
 #include "ModuleLoader.h"
 
+#include "ModulePath.h"
+
 #include <platform/ProgramFolder.h>
 
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
 
 namespace {
-
-std::string Octal(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
-}
-
-// Why a file or folder on the module's path lets someone other than root or this user change what is loaded; empty
-// when nobody else can. A folder with the sticky bit (/tmp) lets others add files but not replace ours.
-std::string OpenToOthers(const std::string& path, bool folder) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return path + " cannot be examined";
-    }
-    const std::string what = (folder ? "the folder " : "") + path;
-    if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
-        return what + " belongs to user " + std::to_string(info.st_uid) + ", neither root nor you";
-    }
-    const bool sticky = folder && (info.st_mode & S_ISVTX) != 0;
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) {
-        return what + " can be written by others (mode " + Octal(info.st_mode) + ")";
-    }
-    return {};
-}
-
-// The module's real path and every folder above it, links resolved, must be closed to others: whoever can write
-// any of them can put code of their own into this program.
-std::string Untrusted(const std::string& real) {
-    if (std::string why = OpenToOthers(real, false); !why.empty()) {
-        return why;
-    }
-    for (std::size_t end = real.rfind('/'); end != std::string::npos && end > 0; end = real.rfind('/', end - 1)) {
-        if (std::string why = OpenToOthers(real.substr(0, end), true); !why.empty()) {
-            return why;
-        }
-    }
-    return OpenToOthers("/", true);
-}
 
 // With no session bus named, Qt's D-Bus users (the accessibility bridge, the file dialog's theme) would connect to the
 // bus at $XDG_RUNTIME_DIR/bus, or have libdbus start a dbus-daemon that outlives the program and writes ~/.dbus. An
@@ -99,17 +60,17 @@ bool ModuleLoader::load() {
 }
 
 bool ModuleLoader::loadFrom(const std::string& path) {
-    char real[PATH_MAX];
-    if (::realpath(path.c_str(), real) == nullptr) {
+    const ModulePath examined = ExamineModulePath(path);
+    if (examined.real.empty()) {
         error_ = "cannot load " + kind() + " " + path + ": it cannot be examined";
         return false;
     }
-    if (const std::string why = Untrusted(real); !why.empty()) {
+    if (const std::string& why = examined.untrusted; !why.empty()) {
         error_ = "refusing " + kind() + " " + path + ": " + why;
         return false;
     }
     KeepOffUnnamedSessionBus();
-    void* handle = ::dlopen(real, RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(examined.real.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error_ = "cannot load " + kind() + ": " + std::string(::dlerror());
         return false;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <poll.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -178,8 +179,14 @@ bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile
     if (library == nullptr || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
         return false;
     }
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
+        // A program killed during the check takes its helper along, which would otherwise wait on a silent display
+        // for good; a parent already gone has missed the kernel's signal.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+            ::_exit(0);
+        }
         ::close(channel[0]);
         SendAnswer(channel[1], AskXServer(library, display));
         ::_exit(0);

@@ -137,8 +137,16 @@ std::optional<std::string> RunTool(std::vector<std::string> argv, int stream, co
     posix_spawn_file_actions_adddup2(&actions, outputPipe[1], stream);
     posix_spawn_file_actions_addopen(&actions, stream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO, "/dev/null",
                                      O_WRONLY, 0);
+    // Our SIGPIPE is ignored (platform/StandardStreams.h); the tool starts with the default handling of every signal.
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
     pid_t child = -1;
-    const int error = ::posix_spawn(&child, args[0], &actions, nullptr, args.data(), env.data());
+    const int error = ::posix_spawn(&child, args[0], &actions, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outputPipe[1]);
 

@@ -138,24 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleEndedBySignal,
 class XServer {
 public:
     XServer() {
-        int number[2];
-        if (::pipe(number) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(number[1], 3);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr);
-            ::_exit(127);
-        }
-        ::close(number[1]);
-        char text[16] = {};
-        const ssize_t got = ::read(number[0], text, sizeof text - 1);
-        ::close(number[0]);
+        const test::StartedServer server =
+            test::StartServer({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, 3);
+        pid_ = server.pid;
         // Appended rather than concatenated: GCC 12 warns of an overlap in ":" + std::string at -O3 (-Wrestrict).
-        if (got > 0) {
+        if (!server.said.empty()) {
             display_ = ":";
-            display_ += std::to_string(std::atoi(text));
+            display_ += std::to_string(std::atoi(server.said.c_str()));
         }
     }
     ~XServer() { stop(); }

@@ -57,6 +57,7 @@ public:
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
+    pid_t pid() const { return pid_; }
     // Whether the program has ended; never waits.
     bool ended();
     Finished wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include <EncoderRecords.h>
+#include <Processes.h>
 #include <RowName.h>
 #include <core/ExitStatus.h>
 
@@ -11,12 +12,15 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vantrel {
@@ -332,26 +336,113 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     test::RowName{});
 
+// The processes whose parent is this one, as /proc tells it now.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold anything, so the fields are counted from its end.
+        const std::string stat = test::ReadAll((entry.path() / "stat").string());
+        const std::size_t nameEnd = stat.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (nameEnd != std::string::npos && std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent) {
+            children.push_back(std::stoi(entry.path().filename().string()));
+        }
+    }
+    return children;
+}
+
+// Whether the process runs: it is there, and not a zombie nobody has reaped yet.
+bool Runs(pid_t pid) {
+    const std::string stat = test::ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] != 'Z';
+}
+
+bool Eventually(const auto& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The display check asks an X server from a helper process, which waits on a silent display until the check's
+// bound. A program killed meanwhile (a user's Ctrl-C, a launcher giving up) must take the helper along: it would
+// otherwise stay connected to the display for good.
+TEST_F(CommandLineMode, DisplayCheckHelperEndsWithAKilledProgram) {
+    SilentDisplays displays;
+    ASSERT_TRUE(displays.ready());
+    test::ProgramRun window({test::ProgramPath()}, home.environment(displays.environment({"DISPLAY=:@X"})),
+                            home.root());
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(Eventually([&] { return !(helpers = ChildrenOf(window.pid())).empty() || window.ended(); },
+                           std::chrono::seconds(20)));
+    ASSERT_FALSE(window.ended()) << "the program ended before its check had a helper";
+
+    ::kill(window.pid(), SIGKILL);
+
+    EXPECT_EQ(window.wait().status, 128 + SIGKILL);
+    for (const pid_t helper : helpers) {
+        EXPECT_TRUE(Eventually([&] { return !Runs(helper); }, std::chrono::seconds(10))) << "the helper runs on";
+    }
+}
+
 // Whoever may write the window module, or a folder above it, may run code of theirs in the program; a module whose
-// version entry is not code would be called into and crash it. Either is refused, named in the one line.
+// version entry is not code would be called into and crash it. So may whoever can replace a symbolic link on the way
+// to it. Each is refused, named in the one line.
 struct ModuleCase {
     const char* name;
-    const char* module; // the stand-in copied beside the program as vantrel-gui.so
+    const char* module; // the stand-in: beside the program as vantrel-gui.so, or in {work}/lib when linked
     unsigned folderMode;
     unsigned moduleMode;
     int status;
-    std::string errors; // {folder} stands for the program's folder
+    std::string errors;              // {folder} stands for the program's folder, {work} for the folder that holds it
+    bool linked = false;             // vantrel-gui.so beside the program is a link, through each hop, to {work}/lib
+    std::vector<unsigned> hops = {}; // the modes of {work}/hop1, hop2...: each holds a link on to the next
+    bool othersLink = false;         // the link beside the program belongs to another user (only root can do that)
 };
+
+constexpr uid_t Nobody = 65534;
 
 class ModuleLoader : public CommandLineMode, public testing::WithParamInterface<ModuleCase> {};
 
 TEST_P(ModuleLoader, LoadsOnlyAModuleNobodyElseMayChange) {
     const ModuleCase& row = GetParam();
+    if (row.othersLink && ::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a link to another user";
+    }
     const std::string folder = inWork("bin");
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(test::ProgramPath(), folder + "/vantrel");
-    std::filesystem::copy_file(row.module, folder + "/vantrel-gui.so");
-    ASSERT_EQ(::chmod((folder + "/vantrel-gui.so").c_str(), row.moduleMode), 0);
+    const std::string module = row.linked ? inWork("lib/vantrel-gui.so") : folder + "/vantrel-gui.so";
+    std::filesystem::create_directories(inWork("lib"));
+    std::filesystem::copy_file(row.module, module);
+    ASSERT_EQ(::chmod(module.c_str(), row.moduleMode), 0);
+    if (row.linked) {
+        std::string link = folder + "/vantrel-gui.so";
+        for (std::size_t hop = 1; hop <= row.hops.size(); ++hop) {
+            const std::string next = "hop" + std::to_string(hop);
+            std::filesystem::create_directories(inWork(next));
+            std::filesystem::create_symlink("../" + next + "/vantrel-gui.so", link);
+            link = inWork(next + "/vantrel-gui.so");
+        }
+        std::filesystem::create_symlink("../lib/vantrel-gui.so", link);
+        if (row.othersLink) {
+            ASSERT_EQ(::lchown((folder + "/vantrel-gui.so").c_str(), Nobody, Nobody), 0);
+        }
+        for (std::size_t hop = 1; hop <= row.hops.size(); ++hop) {
+            ASSERT_EQ(::chmod(inWork("hop" + std::to_string(hop)).c_str(), row.hops[hop - 1]), 0);
+        }
+    }
     ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
 
     const test::Finished window =
@@ -360,8 +451,10 @@ TEST_P(ModuleLoader, LoadsOnlyAModuleNobodyElseMayChange) {
     ASSERT_TRUE(window.ended);
     EXPECT_EQ(window.status, row.status);
     std::string errors = row.errors;
-    for (std::size_t at = errors.find("{folder}"); at != std::string::npos; at = errors.find("{folder}")) {
-        errors.replace(at, 8, folder);
+    for (const auto& [mark, value] : {std::pair{std::string("{folder}"), folder}, {"{work}", home.work()}}) {
+        for (std::size_t at = errors.find(mark); at != std::string::npos; at = errors.find(mark)) {
+            errors.replace(at, mark.size(), value);
+        }
     }
     EXPECT_EQ(window.errors, errors);
 }
@@ -380,7 +473,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ModuleCase{"ModuleOthersMayWrite", VANTREL_STAND_IN_MODULE, 0755, 0666, 1,
                                Refusing + "{folder}/vantrel-gui.so can be written by others (mode 0666)\n"},
                     ModuleCase{"VersionEntryIsData", VANTREL_STAND_IN_MODULE_DATA, 0755, 0755, 1,
-                               Refusing + "its vantrel_module_version is not a function\n"}),
+                               Refusing + "its vantrel_module_version is not a function\n"},
+                    ModuleCase{"LinkThroughClosedFolders", VANTREL_STAND_IN_MODULE, 0755, 0755, 42, "", true, {0755}},
+                    ModuleCase{"LinkInAFolderOthersMayWrite", VANTREL_STAND_IN_MODULE, 0777, 0755, 1,
+                               Refusing + "it is reached through the link {folder}/vantrel-gui.so, and the folder "
+                                          "{folder} can be written by others (mode 0777)\n",
+                               true},
+                    ModuleCase{"OurLinkInAStickyFolder", VANTREL_STAND_IN_MODULE, 01777, 0755, 42, "", true},
+                    ModuleCase{"OthersLinkInAStickyFolder",
+                               VANTREL_STAND_IN_MODULE,
+                               01777,
+                               0755,
+                               1,
+                               Refusing + "it is reached through the link {folder}/vantrel-gui.so in the shared folder "
+                                          "{folder}, and the link belongs to user 65534, neither root nor you\n",
+                               true,
+                               {},
+                               true},
+                    ModuleCase{"ChainWithALinkInAnOpenFolder",
+                               VANTREL_STAND_IN_MODULE,
+                               0755,
+                               0755,
+                               1,
+                               Refusing + "it is reached through the link {work}/hop1/vantrel-gui.so, and the folder "
+                                          "{work}/hop1 can be written by others (mode 0777)\n",
+                               true,
+                               {0777, 0755}}),
     test::RowName{});
 
 // A FIFO nobody writes to at the store's path, or at its journal's beside a store that names an encoder: the program
@@ -456,14 +574,15 @@ TEST_P(RefusedStart, GivesAClearLineAndKeepsTheStoredPath) {
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{"L3ENC\0"s});
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RefusedStart,
-                         testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, Code(ExitStatus::LaunchRefused),
-                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"},
-                                         RefusalCase{"NotAProgram", "just text\n", 0755, Code(ExitStatus::LaunchRefused),
-                                                     "vantrel: Cannot start the encoder %s: Exec format error\n"},
-                                         RefusalCase{"Fifo", "", 0755, Code(ExitStatus::LaunchRefused),
-                                                     "vantrel: Cannot start the encoder %s: Permission denied\n"}),
-                         test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, RefusedStart,
+    testing::Values(RefusalCase{"NotExecutable", "#!/bin/sh\n", 0644, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Permission denied\n"},
+                    RefusalCase{"NotAProgram", "just text\n", 0755, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Exec format error\n"},
+                    RefusalCase{"Fifo", "", 0755, Code(ExitStatus::LaunchRefused),
+                                "vantrel: Cannot start the encoder %s: Permission denied\n"}),
+    test::RowName{});
 
 // A stored path may hold anything a file name can: in the one line that names it, a newline or an escape sequence
 // is shown escaped instead of breaking the line or driving the terminal; other UTF-8 is shown as it is.

@@ -75,7 +75,11 @@ EncoderExit RunEncoder(const std::string& program, const std::vector<std::string
         posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     }
     const std::string input = start.input.empty() ? "/dev/null" : start.input;
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    if (start.streams == Streams::AllClosed) {
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    }
     std::array<int, 2> pipe{-1, -1};
     switch (start.streams) {
     case Streams::Captured:
@@ -83,6 +87,7 @@ EncoderExit RunEncoder(const std::string& program, const std::vector<std::string
         posix_spawn_file_actions_adddup2(&actions, capture, STDERR_FILENO);
         break;
     case Streams::OutputsClosed:
+    case Streams::AllClosed:
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
         break;

@@ -20,12 +20,13 @@ struct EncoderExit {
 enum class Streams {
     Captured,         // stdout and stderr caught together
     OutputsClosed,    // stdout and stderr closed
+    AllClosed,        // stdin, stdout and stderr closed
     ErrorsReaderGone, // stderr a pipe whose reader has already gone, as with `2>&1 | head -1` once head has ended
 };
 
 struct EncoderStart {
     std::string folder; // its working folder; empty keeps ours
-    std::string input;  // its stdin; empty is /dev/null
+    std::string input;  // its stdin; empty is /dev/null (none with Streams::AllClosed)
     Streams streams = Streams::Captured;
     std::vector<std::string> environment; // its whole environment, "NAME=value" each
 };

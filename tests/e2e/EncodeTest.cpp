@@ -132,6 +132,50 @@ TEST_F(CommandLineLockedSettings, SaysSoStartsNothingAndWritesNothing) {
     EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{std::string("TOMPG") + '\0'});
 }
 
+// Vantrel started as some launchers and service managers start programs, its standard streams closed, or with a
+// stderr nobody reads any more: what it opens must not land on them, and its own lines must not end it. On a first
+// run it takes the bundled encoder, says so on stderr and remembers it; the MP3 and the settings are kept.
+struct StartedStreams {
+    std::string name;
+    test::Streams streams;
+    bool firstRun; // no encoder stored yet
+};
+
+class CommandLineStreams : public EncodeFixture, public testing::TestWithParam<StartedStreams> {};
+
+TEST_P(CommandLineStreams, KeepTheMp3AndTheSettings) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const StartedStreams& row = GetParam();
+    const std::string bundled = fs::canonical(test::ProgramPath()).parent_path() / "vantrel-l3enc";
+    if (!row.firstRun) {
+        home.store("L3EncPath", bundled);
+    }
+    const std::string input = inWork("SONG.WAV");
+    test::Tone tone;
+    tone.seconds = ToneSeconds;
+    const double level = test::WriteTone(input, tone);
+    test::EncoderStart start;
+    start.streams = row.streams;
+    start.environment = home.environment();
+
+    const test::EncoderExit exit = RunEncoder(test::ProgramPath(), {input}, start);
+
+    EXPECT_EQ(exit.status, 0) << exit.errors;
+    ASSERT_TRUE(test::WaitUntilNoEncoderOn(input)) << "the encoder is still running";
+    const test::Decoded decoded = DecodeWithMpg123(inWork("SONG.mp3"), inWork("decoded.wav"));
+    EXPECT_NEAR(decoded.seconds, ToneSeconds, SecondsTolerance);
+    EXPECT_NEAR(decoded.rmsDb, level, 1.0) << "dB below full scale";
+    EXPECT_EQ(home.stored("L3EncPath"), RegValue{bundled + '\0'});
+    EXPECT_EQ(home.stored("DefaultEncoder"), RegValue{std::string("L3ENC") + '\0'});
+}
+
+INSTANTIATE_TEST_SUITE_P(Started, CommandLineStreams,
+                         testing::Values(StartedStreams{"OutputsClosed", test::Streams::OutputsClosed, false},
+                                         StartedStreams{"EveryStreamClosedOnAFirstRun", test::Streams::AllClosed, true},
+                                         StartedStreams{"ErrorsReaderGoneOnAFirstRun", test::Streams::ErrorsReaderGone,
+                                                        true}),
+                         test::RowName{});
+
 // The encoders started directly, on inputs and options Vantrel's tables produce: what reaches the MP3 and what is
 // said about every rate that had to change.
 struct Conversion {

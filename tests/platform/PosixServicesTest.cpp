@@ -275,7 +275,7 @@ protected:
     PosixProcessStarter console{VANTREL_CONSOLE, GetParam()};
 };
 
-TEST_P(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchanged) {
+TEST_P(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchangedAndDefaultSignals) {
     const std::vector<std::string> argv{VANTREL_FAKE_ENCODER, "/my waves/in.wav", "", "-- --report-fd 9"};
 
     const LaunchResult launch = console.start(LaunchOf(argv));
@@ -287,6 +287,9 @@ TEST_P(ThroughConsole, EncoderRunsOnATerminalWithItsArgumentsUnchanged) {
     EXPECT_EQ(found[0].info.at("stdout").rfind("/dev/pts/", 0), 0U) << found[0].info.at("stdout");
     EXPECT_EQ(found[0].info.at("stdin"), "/dev/null");
     EXPECT_EQ(found[0].info.at("sid"), found[0].info.at("pid")) << "the encoder leads a session of its own";
+    // The console ignores SIGPIPE for itself; an encoder that inherited it would write on into a closed pipe.
+    const unsigned long long brokenPipe = 1ULL << (SIGPIPE - 1);
+    EXPECT_EQ(std::stoull(found[0].info.at("sigign"), nullptr, 16) & brokenPipe, 0U) << found[0].info.at("sigign");
     ExpectChildrenAfterRun(GetParam());
 }
 

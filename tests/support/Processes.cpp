@@ -71,4 +71,27 @@ std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds timeout) {
     return ExitCode(status);
 }
 
+StartedServer StartServer(std::vector<std::string> argv, int tells) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return {};
+    }
+    std::vector<char*> exec = ExecVector(argv);
+    StartedServer server;
+    server.pid = ::fork();
+    if (server.pid == 0) {
+        ::close(pipe[0]);
+        ::dup2(pipe[1], tells);
+        ::execvp(exec[0], exec.data());
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    char byte = 0;
+    while (server.pid > 0 && ::read(pipe[0], &byte, 1) == 1 && byte != '\n') {
+        server.said += byte;
+    }
+    ::close(pipe[0]);
+    return server;
+}
+
 } // namespace vantrel::test

@@ -27,4 +27,14 @@ int ExitCode(int waitStatus);
 // Waits for a child to end and gives ExitCode of its status; at the deadline kills it, reaps it and gives nothing.
 std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds timeout);
 
+// A server a test starts, with what it says once it is ready (its address, its display number, "ready").
+struct StartedServer {
+    pid_t pid = -1;
+    std::string said; // the first line it wrote on the descriptor, without its line break; empty when it wrote none
+};
+
+// Starts the program (looked for on PATH) with the write end of a pipe as its descriptor `tells`, and waits for the
+// first line it writes there.
+StartedServer StartServer(std::vector<std::string> argv, int tells);
+
 } // namespace vantrel::test

@@ -1,0 +1,132 @@
+#include "DesktopNotice.h"
+
+#include "SessionBus.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <dbus/dbus.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A bus that answered the check can still stop before the call, and libdbus's own steps (its Hello to the bus) wait
+// up to 25 s: the whole notice runs in a child that is killed at this bound.
+constexpr std::chrono::milliseconds NoticeLimit{3000};
+constexpr int ReplyTimeoutMs = 2000;
+
+template <typename Function> Function Find(void* library, const char* name) {
+    return reinterpret_cast<Function>(::dlsym(library, name));
+}
+
+// The libdbus functions the notice uses, looked up in the library opened at run time.
+struct Dbus {
+    explicit Dbus(void* library)
+        : errorInit(Find<decltype(&dbus_error_init)>(library, "dbus_error_init"))
+        , busGetPrivate(Find<decltype(&dbus_bus_get_private)>(library, "dbus_bus_get_private"))
+        , newMethodCall(Find<decltype(&dbus_message_new_method_call)>(library, "dbus_message_new_method_call"))
+        , iterInitAppend(Find<decltype(&dbus_message_iter_init_append)>(library, "dbus_message_iter_init_append"))
+        , appendBasic(Find<decltype(&dbus_message_iter_append_basic)>(library, "dbus_message_iter_append_basic"))
+        , openContainer(Find<decltype(&dbus_message_iter_open_container)>(library, "dbus_message_iter_open_container"))
+        , closeContainer(
+              Find<decltype(&dbus_message_iter_close_container)>(library, "dbus_message_iter_close_container"))
+        , sendAndBlock(Find<decltype(&dbus_connection_send_with_reply_and_block)>(
+              library, "dbus_connection_send_with_reply_and_block")) {}
+
+    bool complete() const {
+        return errorInit != nullptr && busGetPrivate != nullptr && newMethodCall != nullptr &&
+               iterInitAppend != nullptr && appendBasic != nullptr && openContainer != nullptr &&
+               closeContainer != nullptr && sendAndBlock != nullptr;
+    }
+
+    decltype(&dbus_error_init) errorInit;
+    decltype(&dbus_bus_get_private) busGetPrivate;
+    decltype(&dbus_message_new_method_call) newMethodCall;
+    decltype(&dbus_message_iter_init_append) iterInitAppend;
+    decltype(&dbus_message_iter_append_basic) appendBasic;
+    decltype(&dbus_message_iter_open_container) openContainer;
+    decltype(&dbus_message_iter_close_container) closeContainer;
+    decltype(&dbus_connection_send_with_reply_and_block) sendAndBlock;
+};
+
+// Notify(app_name s, replaces_id u, app_icon s, summary s, body s, actions as, hints a{sv}, expire_timeout i), sent
+// from the child, which ends right after: what it leaves allocated goes with it.
+bool SendNotify(const std::string& summary, const std::string& body) {
+    void* const library = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return false;
+    }
+    const Dbus dbus(library);
+    if (!dbus.complete()) {
+        return false;
+    }
+    DBusError error;
+    dbus.errorInit(&error);
+    DBusConnection* const bus = dbus.busGetPrivate(DBUS_BUS_SESSION, &error);
+    DBusMessage* const notify = dbus.newMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                   "org.freedesktop.Notifications", "Notify");
+    if (bus == nullptr || notify == nullptr) {
+        return false;
+    }
+    const char* const texts[] = {"Vantrel", "org.example.Vantrel", summary.c_str(), body.c_str()};
+    const dbus_uint32_t replaces = 0;
+    const dbus_int32_t expires = -1;
+    DBusMessageIter arguments;
+    DBusMessageIter actions;
+    DBusMessageIter hints;
+    dbus.iterInitAppend(notify, &arguments);
+    const bool built =
+        dbus.appendBasic(&arguments, DBUS_TYPE_STRING, &texts[0]) &&
+        dbus.appendBasic(&arguments, DBUS_TYPE_UINT32, &replaces) &&
+        dbus.appendBasic(&arguments, DBUS_TYPE_STRING, &texts[1]) &&
+        dbus.appendBasic(&arguments, DBUS_TYPE_STRING, &texts[2]) &&
+        dbus.appendBasic(&arguments, DBUS_TYPE_STRING, &texts[3]) &&
+        dbus.openContainer(&arguments, DBUS_TYPE_ARRAY, "s", &actions) && dbus.closeContainer(&arguments, &actions) &&
+        dbus.openContainer(&arguments, DBUS_TYPE_ARRAY, "{sv}", &hints) && dbus.closeContainer(&arguments, &hints) &&
+        dbus.appendBasic(&arguments, DBUS_TYPE_INT32, &expires);
+    return built && dbus.sendAndBlock(bus, notify, ReplyTimeoutMs, &error) != nullptr;
+}
+
+} // namespace
+
+void NotifyDesktop(const std::string& summary, const std::string& body) {
+    // Asked first: with no bus named, libdbus would start one of its own that outlives us.
+    if (!console::SessionBusAnswers()) {
+        return;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+            ::_exit(1);
+        }
+        ::_exit(SendNotify(summary, body) ? 0 : 1);
+    }
+    if (child < 0) {
+        return;
+    }
+    const auto deadline = Clock::now() + NoticeLimit;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, nullptr, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) {
+            return;
+        }
+        if (Clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return;
+        }
+        ::poll(nullptr, 0, 10);
+    }
+}
+
+} // namespace vantrel
