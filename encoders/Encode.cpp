@@ -1,6 +1,7 @@
 #include "Encode.h"
 
 #include "Failure.h"
+#include "Id3v2Tag.h"
 #include "Mp3Stream.h"
 #include "MpegRates.h"
 #include "ParallelEncode.h"
@@ -140,13 +141,13 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
     // Made before the output even when chunks are encoded, so that a format LAME refuses leaves no file behind.
     Mp3Stream stream(format);
     std::optional<PendingOutput> output(std::in_place, job.output);
-    const std::vector<WaveTag> tags = ReadWaveTags(input.sound());
-    output->lead(Id3v2Tag(tags));
+    const WaveTags tags = ReadWaveTags(input);
+    output->lead(Id3v2Tag(tags.carried));
 
     std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
               << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
-    if (!tags.empty()) {
-        std::cerr << program << ": tags carried: " << TagNames(tags) << '\n';
+    if (const std::string line = TagsLine(tags); !line.empty()) {
+        std::cerr << program << ": " << line << '\n';
     }
     Progress progress(program, input.frames(), settings.onProgress);
     std::optional<std::int64_t> done;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +126,7 @@ WaveReader::WaveReader(const std::string& path)
         }
         openSound();
     } catch (...) {
+        sf_close(file_);
         ::close(descriptor_);
         throw;
     }
@@ -168,6 +170,9 @@ void WaveReader::openSound() {
         throw Failure(OpenFailure(path_));
     }
     frames_ = info_.frames == SF_COUNT_MAX ? 0 : info_.frames;
+    if (S_ISREG(opened_.st_mode)) {
+        layout_ = ReadRiffLayout(descriptor_, static_cast<std::uint64_t>(opened_.st_size));
+    }
     const int container = info_.format & SF_FORMAT_TYPEMASK;
     if (!S_ISREG(opened_.st_mode) || (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)) {
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RiffChunks.h"
+
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -31,6 +33,9 @@ public:
     int samplerate() const { return info_.samplerate; }
     // libsndfile's handle on the file, for what it says about itself.
     SNDFILE* sound() const { return file_; }
+    // The chunks of a regular RIFF or RF64 WAVE file, none for any other, and the file they are read from.
+    const std::optional<RiffLayout>& layout() const { return layout_; }
+    int descriptor() const { return descriptor_; }
     // Frames in the file, or 0 when the file does not say (a stream).
     std::int64_t frames() const { return frames_; }
     // A regular file whose length is known.
@@ -65,6 +70,7 @@ private:
     std::string path_;
     int descriptor_ = -1;
     struct stat opened_ {};
+    std::optional<RiffLayout> layout_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
     std::int64_t frames_ = 0;
