@@ -19,7 +19,9 @@ namespace vantrel::encoders {
 // clipped to it.
 //
 // A WAV file whose header promises more audio than follows it is read as far as the audio goes, and one whose data
-// size is 0 (a recording that was never finished) to its end; promisedFrames() then tells what the header said.
+// size is 0 (a recording that was never finished) to its end; promisedFrames() then tells what the header said. In
+// both, as with a data size of all ones, the audio ends before any well-formed chunks that fill the rest of the file
+// (a LIST a tagger added), so that their bytes are never heard as samples.
 class WaveReader {
 public:
     // Opens the path itself, so that any name the system takes reaches the file it names ("-" included, a FIFO
@@ -65,6 +67,9 @@ private:
     // Lets libsndfile read the open descriptor, as a WAV file's header or, when that promises no audio, as the raw
     // samples after it.
     void openSound();
+    // Ends the audio where the file's chunks say when its header does not (a data size of 0, of all ones, or of more
+    // than there is), and reads its samples raw when libsndfile finds none.
+    void endAudio(const RiffLayout& layout);
     bool changed() const;
 
     std::string path_;
@@ -78,6 +83,9 @@ private:
     std::optional<std::int64_t> promised_;
     // Where a WAV file's samples start when they are read raw, past a data size of 0; none for libsndfile's own way.
     std::optional<sf_count_t> rawOffset_;
+    // Reading stops after frames_: the audio ends before libsndfile would stop, or is read raw up to an end it does not
+    // know.
+    bool bounded_ = false;
     bool regular_ = false;
     bool floating_ = false;
     bool rereadable_ = false;

@@ -6,6 +6,7 @@
 
 #include <encoders/Encode.h>
 #include <encoders/Failure.h>
+#include <encoders/Progress.h>
 
 #include <RowName.h>
 #include <TempDir.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -251,6 +253,128 @@ TEST_P(LyingHeader, EncodesWhatIsThereAndSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, LyingHeader, testing::ValuesIn(HeaderRows()), test::RowName{});
+
+// A WAV whose header does not say where its audio ends, with more than audio after it: what a tagger adds to an
+// unfinished recording. The audio ends in silence, so that any byte of those chunks heard as a sample is a click.
+struct Tail {
+    std::string name;
+    std::uint32_t declared;             // the data size the header gives
+    std::vector<test::RawChunk> chunks; // after the audio
+    std::string after{};                // bytes after those chunks
+    int bits = 16;                      // 8: unsigned mono
+    std::int64_t heard = 0;             // frames of the chunks heard as audio, where nothing marks them as chunks
+};
+
+constexpr double TailToneSeconds = 12;
+constexpr double TailSilenceSeconds = 0.25;
+
+// The audio's bytes; `spelled` puts a chunk header in the middle of the tone, with a size that lands nowhere.
+std::string TailAudio(int bits, bool spelled) {
+    // An odd number of frames: 8-bit mono audio is followed by a pad byte.
+    const auto frames = static_cast<int>((TailToneSeconds + TailSilenceSeconds) * Rate);
+    std::string bytes;
+    for (int i = 0; i < frames; ++i) {
+        const double value =
+            i < TailToneSeconds * Rate ? 0.5 * std::sin(2 * std::numbers::pi * InputHertz * i / Rate) : 0;
+        if (bits == 8) {
+            bytes += static_cast<char>(std::lround(128 + 127 * value));
+        } else {
+            const auto sample = static_cast<std::uint16_t>(std::lround(32767 * value));
+            bytes += test::LittleEndian(sample, 2) + test::LittleEndian(sample, 2);
+        }
+    }
+    if (spelled) {
+        bytes.replace(bytes.size() / 2 / 4 * 4, 8, "LIST" + test::LittleEndian(100, 4));
+    }
+    return bytes;
+}
+
+std::string TailInfo() {
+    return test::InfoList({{"INAM", "Take 2", {}}, {"ISFT", "Lavf59.27.100", {}}}).body;
+}
+
+const std::string Id3v1 = "TAG" + std::string(125, 'x');
+
+const std::vector<Tail> Tails{
+    {"ListAfterDataSizeZero", 0, {{"LIST", TailInfo(), {}}}},
+    {"Id3ChunkAfterDataSizeZero", 0, {{"id3 ", "ID3\x03" + std::string(6 + 300, '\x01'), {}}}},
+    {"JunkChunkOfOddSizeAfterDataSizeZero", 0, {{"JUNK", std::string(37, '\0'), {}}}},
+    {"ListThenId3ChunkThenId3v1", 0, {{"LIST", TailInfo(), {}}, {"id3 ", std::string(64, 'i'), {}}}, Id3v1},
+    {"ListAfterOddLengthEightBitAudio", 0, {{"LIST", TailInfo(), {}}}, "", 8},
+    {"ListAfterASizeLargerThanTheFile", SixtySecondsOf16BitStereo, {{"LIST", TailInfo(), {}}}},
+    {"ListAfterASizeOfAllOnes", 0xFFFFFFFF, {{"LIST", TailInfo(), {}}}},
+    // Bytes that no chunk explains are audio, as to any player: one frame of them here.
+    {"JunkThatIsNoChunk", 0, {}, "junk", 16, 1},
+};
+
+struct TailRow {
+    std::string name;
+    Tail tail;
+    std::string threads;
+    bool spelled = false;
+};
+
+std::vector<TailRow> TailRows() {
+    std::vector<TailRow> rows;
+    for (const Tail& tail : Tails) {
+        for (const std::string threads : {"1", "4"}) {
+            rows.push_back({tail.name + "On" + threads + "Threads", tail, threads});
+        }
+    }
+    // Audio that spells a chunk header whose size lands nowhere is audio, however like a chunk it looks.
+    rows.push_back({"AudioThatSpellsAChunkHeader", {"", 0, {{"LIST", TailInfo(), {}}}}, "4", true});
+    return rows;
+}
+
+class ChunksAfterTheAudio : public testing::TestWithParam<TailRow> {
+protected:
+    test::TempDir work;
+};
+
+TEST_P(ChunksAfterTheAudio, AreNotHeard) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const TailRow& row = GetParam();
+    const int channels = row.tail.bits == 8 ? 1 : 2;
+    const std::string audio = TailAudio(row.tail.bits, row.spelled);
+    std::vector<test::RawChunk> chunks{test::PcmFormat(channels, Rate, row.tail.bits),
+                                       {"data", audio, row.tail.declared}};
+    chunks.insert(chunks.end(), row.tail.chunks.begin(), row.tail.chunks.end());
+    std::ofstream(work.path("in.wav"), std::ios::binary) << test::RiffFile(chunks) << row.tail.after;
+
+    const ProgramExit exit = RunL3Enc(work, row.threads);
+
+    const std::int64_t frames =
+        static_cast<std::int64_t>(audio.size()) / (channels * row.tail.bits / 8) + row.tail.heard;
+    const std::string seconds = encoders::OneDecimal(static_cast<double>(frames) / Rate);
+    std::vector<std::string> expected{"vantrel-l3enc: in.wav -> out.mp3, 128 kbit/s, 44100 Hz, " +
+                                      std::string(channels == 1 ? "mono" : "stereo")};
+    // The LIST found behind the audio is read for its title too.
+    if (std::any_of(row.tail.chunks.begin(), row.tail.chunks.end(),
+                    [](const test::RawChunk& chunk) { return chunk.id == "LIST"; })) {
+        expected.push_back("vantrel-l3enc: tags carried: title");
+    }
+    if (row.tail.declared != 0xFFFFFFFF) {
+        expected.push_back("vantrel-l3enc: the header of in.wav says " +
+                           encoders::OneDecimal(row.tail.declared / (channels * row.tail.bits / 8.0) / Rate) + " s; " +
+                           seconds + " s are there and were encoded");
+    }
+    expected.push_back("vantrel-l3enc: wrote out.mp3 (" + seconds + " s)");
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.lines, expected);
+    ASSERT_GT(test::DecodeWithMpg123(work.path("out.mp3"), work.path("out.wav")).seconds, 0);
+    const test::Samples decoded = test::ReadSamples(work.path("out.wav"));
+    ASSERT_EQ(decoded.channels, channels);
+    EXPECT_EQ(static_cast<std::int64_t>(decoded.interleaved.size()) / channels, frames);
+    if (row.tail.heard == 0) {
+        const auto lastTenth = decoded.interleaved.end() - static_cast<std::ptrdiff_t>(Rate / 10 * channels);
+        double peak = 0;
+        std::for_each(lastTenth, decoded.interleaved.end(),
+                      [&](double sample) { peak = std::max(peak, std::abs(sample)); });
+        EXPECT_LT(peak, 0.01) << "a click at the end";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, ChunksAfterTheAudio, testing::ValuesIn(TailRows()), test::RowName{});
 
 // VANTREL_ENCODER_THREADS as users mistype it: one warning with the value and the number used, and the encode goes
 // on.
