@@ -169,14 +169,14 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
         throw Failure(NoAudio(job.input, input));
     }
     input.checkUnchanged();
-    output->commit();
+    const std::string written = output->commit();
     progress.endLine();
     if (const auto promised = input.promisedFrames()) {
         std::cerr << program << ": the header of " << job.input << " says "
                   << OneDecimal(static_cast<double>(*promised) / input.samplerate()) << " s; "
                   << OneDecimal(static_cast<double>(*done) / input.samplerate()) << " s are there and were encoded\n";
     }
-    progress.finish(job.output, static_cast<double>(*done) / input.samplerate());
+    progress.finish(written, static_cast<double>(*done) / input.samplerate());
 }
 
 std::optional<long> ParseCount(const std::string& text) {

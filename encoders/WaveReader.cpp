@@ -1,5 +1,6 @@
 #include "WaveReader.h"
 
+#include "ContentWatch.h"
 #include "Failure.h"
 
 #include <algorithm>
@@ -105,6 +106,9 @@ WaveReader::WaveReader(const std::string& path)
         throw Failure("cannot read " + path + ": " + std::strerror(errno));
     }
     const bool known = ::fstat(descriptor_, &opened_) == 0;
+    if (known && S_ISREG(opened_.st_mode)) {
+        watch_ = std::make_shared<ContentWatch>(descriptor_, opened_);
+    }
     try {
         if (known && S_ISDIR(opened_.st_mode)) {
             throw Failure("cannot read " + path + ": it is a folder");
@@ -125,6 +129,7 @@ WaveReader::WaveReader(const WaveReader& origin, int descriptor)
     : path_(origin.path_)
     , descriptor_(descriptor)
     , opened_(origin.opened_)
+    , watch_(origin.watch_)
     , frames_(origin.frames_)
     , promised_(origin.promised_)
     , rawOffset_(origin.rawOffset_)
@@ -255,16 +260,11 @@ void WaveReader::checkUnchanged() const {
 }
 
 bool WaveReader::changed() const {
-    struct stat now {};
     struct stat named {};
-    if (::fstat(descriptor_, &now) != 0 || ::stat(path_.c_str(), &named) != 0 || named.st_dev != opened_.st_dev ||
-        named.st_ino != opened_.st_ino) {
+    if (::stat(path_.c_str(), &named) == 0 && (named.st_dev != opened_.st_dev || named.st_ino != opened_.st_ino)) {
         return true;
     }
-    // A stream's times move with every write into it; only a regular file's say that its content changed.
-    return S_ISREG(opened_.st_mode) &&
-           (now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
-            now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec);
+    return watch_ && watch_->changed(descriptor_);
 }
 
 } // namespace vantrel::encoders

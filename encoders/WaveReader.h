@@ -13,6 +13,8 @@
 
 namespace vantrel::encoders {
 
+class ContentWatch;
+
 // An audio file libsndfile can read, delivered as interleaved 32-bit integers in full scale (so 16-bit samples reach
 // the encoder exactly), a block at a time so that a long recording never has to fit in memory. Float and double
 // samples are read as such and brought to the same full scale: NaN becomes silence, anything beyond full scale is
@@ -58,8 +60,8 @@ public:
     // the file ends early because it changed, and Failure on another read error.
     std::int64_t read(std::vector<int>& block, std::int64_t frames);
 
-    // Throws InputChanged unless the path still names the file that was opened, with the size and modification time
-    // it had then.
+    // Throws InputChanged when what the file holds has changed since it was opened, or its path names another file
+    // now. A path that names nothing any more (the file deleted, its folder moved) changes nothing that is read.
     void checkUnchanged() const;
 
 private:
@@ -75,6 +77,7 @@ private:
     std::string path_;
     int descriptor_ = -1;
     struct stat opened_ {};
+    std::shared_ptr<ContentWatch> watch_; // shared with the readers reopen() gives
     std::optional<RiffLayout> layout_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;

@@ -14,17 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -47,35 +51,69 @@ test::Tone ToneOf(double seconds, double hertz) {
     return tone;
 }
 
-// What happens to the input once the encoder has started reading it, in the input's folder.
+// The input's and the output's folder in the work folder, and where a change may move it.
+const std::string Music = "music";
+const std::string Moved = "moved";
+
+std::string InMusic(const test::TempDir& work, const std::string& name) {
+    return work.path(Music + "/" + name);
+}
+
+// What happens to the input once the encoder has started reading it.
 struct Change {
     std::string name;
     std::function<void(const test::TempDir& work)> act;
-    bool changes = true; // false: the input stays as it was, and the encode must succeed
+    bool changes = true;        // false: the input stays as it was, and the encode must succeed
+    std::string folder = Music; // where the output then is
 };
 
 void ReplaceWith(const test::TempDir& work, double seconds) {
-    test::WriteTone(work.path("other.wav"), ToneOf(seconds, 2 * InputHertz));
-    fs::rename(work.path("other.wav"), work.path("in.wav"));
+    test::WriteTone(InMusic(work, "other.wav"), ToneOf(seconds, 2 * InputHertz));
+    fs::rename(InMusic(work, "other.wav"), InMusic(work, "in.wav"));
+}
+
+// Overwrites a stretch in the middle, then gives the file back the times it had, as `touch -r` would.
+void WriteWithTheTimeSetBack(const test::TempDir& work) {
+    const std::string input = InMusic(work, "in.wav");
+    struct stat before {};
+    ASSERT_EQ(::stat(input.c_str(), &before), 0);
+    {
+        std::fstream file(input, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(fs::file_size(input) / 2));
+        file << std::string(1 << 16, '\x40');
+    }
+    const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times.data(), 0), 0);
 }
 
 const std::vector<Change> Changes{
     {"RenamedOverByALongerFile", [](const test::TempDir& work) { ReplaceWith(work, 2 * InputSeconds); }},
     {"RenamedOverByAShorterFile", [](const test::TempDir& work) { ReplaceWith(work, InputSeconds / 3); }},
     {"Truncated",
-     [](const test::TempDir& work) { fs::resize_file(work.path("in.wav"), fs::file_size(work.path("in.wav")) / 2); }},
+     [](const test::TempDir& work) {
+         fs::resize_file(InMusic(work, "in.wav"), fs::file_size(InMusic(work, "in.wav")) / 2);
+     }},
     {"AppendedTo",
      [](const test::TempDir& work) {
-         std::ofstream(work.path("in.wav"), std::ios::binary | std::ios::app) << std::string(1 << 20, '\x40');
+         std::ofstream(InMusic(work, "in.wav"), std::ios::binary | std::ios::app) << std::string(1 << 20, '\x40');
      }},
     // What `cp other.wav in.wav` does when both are as long: same file, same size, other audio.
     {"RewrittenInPlaceAtTheSameSize",
      [](const test::TempDir& work) {
          test::WriteTone(work.path("other.wav"), ToneOf(InputSeconds, 2 * InputHertz));
-         std::ofstream(work.path("in.wav"), std::ios::binary | std::ios::trunc)
+         std::ofstream(InMusic(work, "in.wav"), std::ios::binary | std::ios::trunc)
              << test::ReadAll(work.path("other.wav"));
      }},
-    {"OnlyReadByAnother", [](const test::TempDir& work) { test::ReadAll(work.path("in.wav")); }, false},
+    {"WrittenWithItsTimeSetBack", WriteWithTheTimeSetBack},
+    {"OnlyReadByAnother", [](const test::TempDir& work) { test::ReadAll(InMusic(work, "in.wav")); }, false},
+    {"Touched",
+     [](const test::TempDir& work) {
+         ASSERT_EQ(::utimensat(AT_FDCWD, InMusic(work, "in.wav").c_str(), nullptr, 0), 0);
+     },
+     false},
+    {"NameDeleted", [](const test::TempDir& work) { fs::remove(InMusic(work, "in.wav")); }, false},
+    // The output's folder too: the output goes with it.
+    {"FolderRenamed", [](const test::TempDir& work) { fs::rename(work.path(Music), work.path(Moved)); }, false, Moved},
 };
 
 struct ChangeRow {
@@ -94,17 +132,35 @@ std::vector<ChangeRow> ChangeRows() {
     return rows;
 }
 
+// What is written to std::cerr while it lives.
+class ErrorsCaught {
+public:
+    ErrorsCaught()
+        : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ErrorsCaught(const ErrorsCaught&) = delete;
+    ErrorsCaught& operator=(const ErrorsCaught&) = delete;
+    ~ErrorsCaught() { std::cerr.rdbuf(previous_); }
+
+    std::string text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* previous_;
+};
+
 class ChangingInput : public testing::TestWithParam<ChangeRow> {
 protected:
     test::TempDir work;
 };
 
 // The change comes at the first look at the progress, through the encoder's own library: the encoding has started,
-// and how far the threads have got by then does not matter, as every change must be caught whenever it comes.
+// and how far the threads have got by then does not matter, as every change must be caught whenever it comes. What
+// leaves the audio as it was (a touch, the name gone) must not stop the encode.
 TEST_P(ChangingInput, GivesTheOriginalOrNothing) {
     VANTREL_SKIP_WITHOUT("mpg123");
     const ChangeRow& row = GetParam();
-    test::WriteTone(work.path("in.wav"), ToneOf(InputSeconds, InputHertz));
+    fs::create_directory(work.path(Music));
+    test::WriteTone(InMusic(work, "in.wav"), ToneOf(InputSeconds, InputHertz));
     encoders::EncodeSettings settings;
     settings.threads = row.threads;
     bool changed = false;
@@ -114,9 +170,10 @@ TEST_P(ChangingInput, GivesTheOriginalOrNothing) {
             row.change.act(work);
         }
     };
-    const encoders::EncodeJob job{work.path("in.wav"), work.path("out.mp3"), Rate, 128, false};
+    const encoders::EncodeJob job{InMusic(work, "in.wav"), InMusic(work, "out.mp3"), Rate, 128, false};
 
     std::string failure;
+    ErrorsCaught errors;
     try {
         encoders::Encode("vantrel-l3enc", job, settings);
     } catch (const encoders::Failure& error) {
@@ -124,14 +181,18 @@ TEST_P(ChangingInput, GivesTheOriginalOrNothing) {
     }
 
     ASSERT_TRUE(changed) << "the progress was never looked at";
-    EXPECT_EQ(test::CountStartingWith(work.path(), ".out.mp3"), 0) << "a temporary file was left behind";
+    const fs::path folder = work.path(row.change.folder);
+    EXPECT_EQ(test::CountStartingWith(folder, ".out.mp3"), 0) << "a temporary file was left behind";
     if (row.change.changes) {
         EXPECT_EQ(failure, job.input + " changed while it was being encoded; nothing was written");
         EXPECT_FALSE(fs::exists(job.output));
         return;
     }
     ASSERT_EQ(failure, "");
-    const test::Decoded decoded = test::DecodeWithMpg123(job.output, work.path("out.wav"), InputHertz);
+    // Where the output went, as the user asked for it or, with its folder moved, where the folder is now.
+    const std::string output = row.change.folder == Music ? job.output : fs::canonical(folder).string() + "/out.mp3";
+    EXPECT_NE(errors.text().find("vantrel-l3enc: wrote " + output + " (30.0 s)\n"), std::string::npos) << errors.text();
+    const test::Decoded decoded = test::DecodeWithMpg123(output, work.path("out.wav"), InputHertz);
     EXPECT_EQ(std::lround(decoded.seconds * Rate), std::lround(InputSeconds * Rate));
     EXPECT_GT(decoded.toneShare, 0.9);
 }
