@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,6 +71,16 @@ bool StandardDescriptorsOpen() {
         }
     }
     return true;
+}
+
+// A starter that dies may have the system end us with a signal of its choice (vantrel-console asks for SIGKILL, so
+// that no encoder outlives its window). SIGTERM ends us as surely, and lets the output's handler remove the
+// temporary file first; an encoder of another make still gets what was asked.
+void EndGentlyWithTheParent() {
+    int signal = 0;
+    if (::prctl(PR_GET_PDEATHSIG, &signal) == 0 && signal != 0 && signal != SIGTERM) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    }
 }
 
 // One LAME instance over the whole input, from where the reader stands; gives the frames encoded.
@@ -194,6 +205,7 @@ int RunEncoder(const std::string& program, const std::string& usage, int argc, c
     if (!StandardDescriptorsOpen()) {
         return 1;
     }
+    EndGentlyWithTheParent();
     // A reader of stderr that goes away (a pipe into `head`) must not end the encoding: its lines are lost, the MP3
     // is not.
     std::signal(SIGPIPE, SIG_IGN);
