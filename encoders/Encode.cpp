@@ -10,6 +10,7 @@
 #include "WaveReader.h"
 #include "WaveTags.h"
 
+#include <platform/OneLine.h>
 #include <platform/PosixFileSystem.h>
 
 #include <algorithm>
@@ -126,8 +127,8 @@ EncodeSettings SettingsFromEnvironment(const std::string& program) {
             settings.threads = static_cast<int>(*count);
         } else {
             settings.threads = count && *count > MaxEncoderThreads ? MaxEncoderThreads : cores;
-            std::cerr << program << ": VANTREL_ENCODER_THREADS=\"" << text << "\" is not a whole number from 1 to "
-                      << MaxEncoderThreads << "; using " << settings.threads
+            std::cerr << program << ": VANTREL_ENCODER_THREADS=\"" << OneLine(text)
+                      << "\" is not a whole number from 1 to " << MaxEncoderThreads << "; using " << settings.threads
                       << (settings.threads == 1 ? " thread\n" : " threads\n");
         }
     }
@@ -155,8 +156,9 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
     const WaveTags tags = ReadWaveTags(input);
     output->lead(Id3v2Tag(tags.carried));
 
-    std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
-              << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
+    std::cerr << program << ": " << OneLine(job.input) << " -> " << OneLine(job.output) << ", " << format.kbitPerSecond
+              << " kbit/s, " << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo")
+              << '\n';
     if (const std::string line = TagsLine(tags); !line.empty()) {
         std::cerr << program << ": " << line << '\n';
     }
@@ -183,11 +185,11 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
     const std::string written = output->commit();
     progress.endLine();
     if (const auto promised = input.promisedFrames()) {
-        std::cerr << program << ": the header of " << job.input << " says "
+        std::cerr << program << ": the header of " << OneLine(job.input) << " says "
                   << OneDecimal(static_cast<double>(*promised) / input.samplerate()) << " s; "
                   << OneDecimal(static_cast<double>(*done) / input.samplerate()) << " s are there and were encoded\n";
     }
-    progress.finish(written, static_cast<double>(*done) / input.samplerate());
+    progress.finish(OneLine(written), static_cast<double>(*done) / input.samplerate());
 }
 
 std::optional<long> ParseCount(const std::string& text) {
@@ -220,10 +222,12 @@ int RunEncoder(const std::string& program, const std::string& usage, int argc, c
         Encode(program, job, SettingsFromEnvironment(program));
         return 0;
     } catch (const UsageFailure& failure) {
-        std::cerr << program << ": " << failure.what() << " (usage: " << program << ' ' << usage << ")\n";
+        std::cerr << program << ": " << OneLine(failure.what()) << " (usage: " << program << ' ' << usage << ")\n";
         return 2;
     } catch (const std::exception& failure) {
-        std::cerr << program << ": " << failure.what() << '\n';
+        // A failure names files and arguments as the user gave them, which must neither break its line nor drive the
+        // terminal.
+        std::cerr << program << ": " << OneLine(failure.what()) << '\n';
         return 1;
     }
 }
