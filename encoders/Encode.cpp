@@ -1,6 +1,7 @@
 #include "Encode.h"
 
 #include "Failure.h"
+#include "Id3v2Tag.h"
 #include "Mp3Stream.h"
 #include "MpegRates.h"
 #include "ParallelEncode.h"
@@ -9,6 +10,7 @@
 #include "WaveReader.h"
 #include "WaveTags.h"
 
+#include <platform/OneLine.h>
 #include <platform/PosixFileSystem.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -71,6 +74,16 @@ bool StandardDescriptorsOpen() {
     return true;
 }
 
+// A starter that dies may have the system end us with a signal of its choice (vantrel-console asks for SIGKILL, so
+// that no encoder outlives its window). SIGTERM ends us as surely, and lets the output's handler remove the
+// temporary file first; an encoder of another make still gets what was asked.
+void EndGentlyWithTheParent() {
+    int signal = 0;
+    if (::prctl(PR_GET_PDEATHSIG, &signal) == 0 && signal != 0 && signal != SIGTERM) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    }
+}
+
 // One LAME instance over the whole input, from where the reader stands; gives the frames encoded.
 std::int64_t EncodeWhole(WaveReader& input, Mp3Stream& stream, PendingOutput& output, Progress& progress) {
     std::vector<int> block;
@@ -114,8 +127,8 @@ EncodeSettings SettingsFromEnvironment(const std::string& program) {
             settings.threads = static_cast<int>(*count);
         } else {
             settings.threads = count && *count > MaxEncoderThreads ? MaxEncoderThreads : cores;
-            std::cerr << program << ": VANTREL_ENCODER_THREADS=\"" << text << "\" is not a whole number from 1 to "
-                      << MaxEncoderThreads << "; using " << settings.threads
+            std::cerr << program << ": VANTREL_ENCODER_THREADS=\"" << OneLine(text)
+                      << "\" is not a whole number from 1 to " << MaxEncoderThreads << "; using " << settings.threads
                       << (settings.threads == 1 ? " thread\n" : " threads\n");
         }
     }
@@ -140,13 +153,14 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
     // Made before the output even when chunks are encoded, so that a format LAME refuses leaves no file behind.
     Mp3Stream stream(format);
     std::optional<PendingOutput> output(std::in_place, job.output);
-    const std::vector<WaveTag> tags = ReadWaveTags(input.sound());
-    output->lead(Id3v2Tag(tags));
+    const WaveTags tags = ReadWaveTags(input);
+    output->lead(Id3v2Tag(tags.carried));
 
-    std::cerr << program << ": " << job.input << " -> " << job.output << ", " << format.kbitPerSecond << " kbit/s, "
-              << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo") << '\n';
-    if (!tags.empty()) {
-        std::cerr << program << ": tags carried: " << TagNames(tags) << '\n';
+    std::cerr << program << ": " << OneLine(job.input) << " -> " << OneLine(job.output) << ", " << format.kbitPerSecond
+              << " kbit/s, " << format.outputSamplerate << " Hz, " << (format.channels == 1 ? "mono" : "stereo")
+              << '\n';
+    if (const std::string line = TagsLine(tags); !line.empty()) {
+        std::cerr << program << ": " << line << '\n';
     }
     Progress progress(program, input.frames(), settings.onProgress);
     std::optional<std::int64_t> done;
@@ -168,14 +182,14 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
         throw Failure(NoAudio(job.input, input));
     }
     input.checkUnchanged();
-    output->commit();
+    const std::string written = output->commit();
     progress.endLine();
     if (const auto promised = input.promisedFrames()) {
-        std::cerr << program << ": the header of " << job.input << " says "
+        std::cerr << program << ": the header of " << OneLine(job.input) << " says "
                   << OneDecimal(static_cast<double>(*promised) / input.samplerate()) << " s; "
                   << OneDecimal(static_cast<double>(*done) / input.samplerate()) << " s are there and were encoded\n";
     }
-    progress.finish(job.output, static_cast<double>(*done) / input.samplerate());
+    progress.finish(OneLine(written), static_cast<double>(*done) / input.samplerate());
 }
 
 std::optional<long> ParseCount(const std::string& text) {
@@ -193,6 +207,7 @@ int RunEncoder(const std::string& program, const std::string& usage, int argc, c
     if (!StandardDescriptorsOpen()) {
         return 1;
     }
+    EndGentlyWithTheParent();
     // A reader of stderr that goes away (a pipe into `head`) must not end the encoding: its lines are lost, the MP3
     // is not.
     std::signal(SIGPIPE, SIG_IGN);
@@ -207,10 +222,12 @@ int RunEncoder(const std::string& program, const std::string& usage, int argc, c
         Encode(program, job, SettingsFromEnvironment(program));
         return 0;
     } catch (const UsageFailure& failure) {
-        std::cerr << program << ": " << failure.what() << " (usage: " << program << ' ' << usage << ")\n";
+        std::cerr << program << ": " << OneLine(failure.what()) << " (usage: " << program << ' ' << usage << ")\n";
         return 2;
     } catch (const std::exception& failure) {
-        std::cerr << program << ": " << failure.what() << '\n';
+        // A failure names files and arguments as the user gave them, which must neither break its line nor drive the
+        // terminal.
+        std::cerr << program << ": " << OneLine(failure.what()) << '\n';
         return 1;
     }
 }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,8 +220,9 @@ void PendingOutput::overwriteStart(const unsigned char* data, std::size_t size) 
     }
 }
 
-void PendingOutput::commit() {
-    if (::fchmod(fileno(file_), mode_) != 0) {
+std::string PendingOutput::commit() {
+    struct stat written {};
+    if (::fchmod(fileno(file_), mode_) != 0 || ::fstat(fileno(file_), &written) != 0) {
         fail();
     }
     const int closed = std::fclose(file_);
@@ -234,6 +236,22 @@ void PendingOutput::commit() {
     }
     temporary_.clear();
     removeOnSignal[0] = '\0';
+    return whereWritten(written);
+}
+
+std::string PendingOutput::whereWritten(const struct stat& written) const {
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) == 0 && named.st_dev == written.st_dev && named.st_ino == written.st_ino) {
+        return path_;
+    }
+    std::array<char, PATH_MAX> folder{};
+    const std::string self = "/proc/self/fd/" + std::to_string(folder_);
+    const ssize_t length = ::readlink(self.c_str(), folder.data(), folder.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == folder.size()) {
+        return path_;
+    }
+    const std::string place(folder.data(), static_cast<std::size_t>(length));
+    return (place == "/" ? "" : place) + "/" + name_;
 }
 
 void PendingOutput::fail() const {

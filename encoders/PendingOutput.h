@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -29,8 +30,10 @@ public:
     void append(const unsigned char* data, std::size_t size);
     // Replaces the first bytes appended after the lead (the tag frame LAME fills in once it knows the whole stream).
     void overwriteStart(const unsigned char* data, std::size_t size);
-    // Gives the file the mode of the file it replaces, or the one a new file gets, and moves it to the output's name.
-    void commit();
+    // Gives the file the mode of the file it replaces, or the one a new file gets, and moves it to the output's name
+    // in the folder it was made in, wherever that folder is now. Gives the path it has then: the one asked for, or,
+    // when the folder has been moved meanwhile, the folder's new place.
+    std::string commit();
 
 private:
     // Checks what is at the output's name and gives the path of the file to replace or create there.
@@ -39,6 +42,8 @@ private:
     // Closes and removes the temporary file, if any.
     void discard() noexcept;
     [[noreturn]] void fail() const;
+    // Where the file committed has gone.
+    std::string whereWritten(const struct stat& written) const;
 
     std::string path_;      // as the caller named it, for messages
     std::string name_;      // the name the file gets in its folder, once any link at path_ is followed

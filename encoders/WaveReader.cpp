@@ -1,5 +1,6 @@
 #include "WaveReader.h"
 
+#include "ContentWatch.h"
 #include "Failure.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,21 +61,6 @@ std::string OpenFailure(const std::string& path) {
     return "cannot read " + path + ": its header is incomplete";
 }
 
-// libsndfile logs a WAV header's data size as "data : N", followed by "(should be M)" when the file holds less.
-std::optional<std::uint64_t> LoggedDataSize(SNDFILE* file) {
-    std::array<char, 16384> log{};
-    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-    const std::string text(log.data());
-    const std::string field = "\ndata : ";
-    const std::size_t at = text.find(field);
-    if (at == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream value(text.substr(at + field.size()));
-    std::uint64_t size = 0;
-    return value >> size ? std::optional<std::uint64_t>(size) : std::nullopt;
-}
-
 // Bytes of one sample of the formats libsndfile can read raw; none for the compressed ones.
 std::optional<int> RawSampleBytes(int subtype) {
     switch (subtype) {
@@ -119,12 +106,16 @@ WaveReader::WaveReader(const std::string& path)
         throw Failure("cannot read " + path + ": " + std::strerror(errno));
     }
     const bool known = ::fstat(descriptor_, &opened_) == 0;
+    if (known && S_ISREG(opened_.st_mode)) {
+        watch_ = std::make_shared<ContentWatch>(descriptor_, opened_);
+    }
     try {
         if (known && S_ISDIR(opened_.st_mode)) {
             throw Failure("cannot read " + path + ": it is a folder");
         }
         openSound();
     } catch (...) {
+        sf_close(file_);
         ::close(descriptor_);
         throw;
     }
@@ -138,9 +129,11 @@ WaveReader::WaveReader(const WaveReader& origin, int descriptor)
     : path_(origin.path_)
     , descriptor_(descriptor)
     , opened_(origin.opened_)
+    , watch_(origin.watch_)
     , frames_(origin.frames_)
     , promised_(origin.promised_)
     , rawOffset_(origin.rawOffset_)
+    , bounded_(origin.bounded_)
     , regular_(origin.regular_)
     , floating_(origin.floating_)
     , rereadable_(origin.rereadable_) {
@@ -168,38 +161,48 @@ void WaveReader::openSound() {
         throw Failure(OpenFailure(path_));
     }
     frames_ = info_.frames == SF_COUNT_MAX ? 0 : info_.frames;
-    const int container = info_.format & SF_FORMAT_TYPEMASK;
-    if (!S_ISREG(opened_.st_mode) || (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)) {
+    if (!S_ISREG(opened_.st_mode)) {
         return;
     }
-    const auto declared = LoggedDataSize(file_);
+    layout_ = ReadRiffLayout(descriptor_, static_cast<std::uint64_t>(opened_.st_size));
+    const int container = info_.format & SF_FORMAT_TYPEMASK;
+    if (layout_ && layout_->data && (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX)) {
+        endAudio(*layout_);
+    }
+}
+
+void WaveReader::endAudio(const RiffLayout& layout) {
     const auto width = RawSampleBytes(info_.format & SF_FORMAT_SUBMASK);
+    if (!width || info_.channels < 1) {
+        return;
+    }
+    const RiffChunk& data = layout.chunks[*layout.data];
+    const auto frameBytes = static_cast<std::uint64_t>(*width * info_.channels);
+    const auto there = static_cast<std::int64_t>(data.size / frameBytes);
     // All ones is what a writer that cannot go back to its header leaves there, meaning "to the end of the file".
     constexpr std::uint64_t ToTheEnd = 0xFFFFFFFF;
-    if (!declared || !width || *declared == ToTheEnd) {
-        return;
-    }
-    const std::int64_t frameBytes = static_cast<std::int64_t>(*width) * info_.channels;
-    const auto declaredFrames = static_cast<std::int64_t>(*declared) / frameBytes;
-    if (declaredFrames > frames_) {
+    const auto declaredFrames = static_cast<std::int64_t>(layout.declaredData / frameBytes);
+    if (layout.declaredData == 0 && frames_ == 0) {
+        promised_ = 0;
+    } else if (layout.declaredData != ToTheEnd && declaredFrames > std::min(frames_, there)) {
         promised_ = declaredFrames;
     }
-    if (*declared != 0 || frames_ != 0) {
+    if (frames_ != 0) {
+        bounded_ = there < frames_;
+        frames_ = std::min(frames_, there);
         return;
     }
-    promised_ = 0;
-    // libsndfile leaves the file where the samples start.
-    const off_t offset = ::lseek(descriptor_, 0, SEEK_CUR);
-    const std::int64_t there = offset < 0 ? 0 : (opened_.st_size - offset) / frameBytes;
-    if (there == 0) {
+    if (layout.declaredData != 0 || there == 0) {
         return;
     }
     sf_close(file_);
+    const auto offset = static_cast<sf_count_t>(data.offset);
     file_ = OpenRaw(descriptor_, info_, offset);
     if (file_ == nullptr) {
         throw Failure(OpenFailure(path_));
     }
     rawOffset_ = offset;
+    bounded_ = true;
     frames_ = there;
 }
 
@@ -223,8 +226,9 @@ void WaveReader::seek(std::int64_t frame) {
 }
 
 std::int64_t WaveReader::read(std::vector<int>& block, std::int64_t frames) {
-    // Raw samples run to the end of the file, which may have grown since the length was taken.
-    if (rawOffset_) {
+    // Raw samples run to the end of the file, which may have grown since the length was taken, and libsndfile's to
+    // where the header says, past the audio's end.
+    if (bounded_) {
         frames = std::min(frames, frames_ - position_);
     }
     const auto count = static_cast<std::size_t>(frames * info_.channels);
@@ -256,16 +260,11 @@ void WaveReader::checkUnchanged() const {
 }
 
 bool WaveReader::changed() const {
-    struct stat now {};
     struct stat named {};
-    if (::fstat(descriptor_, &now) != 0 || ::stat(path_.c_str(), &named) != 0 || named.st_dev != opened_.st_dev ||
-        named.st_ino != opened_.st_ino) {
+    if (::stat(path_.c_str(), &named) == 0 && (named.st_dev != opened_.st_dev || named.st_ino != opened_.st_ino)) {
         return true;
     }
-    // A stream's times move with every write into it; only a regular file's say that its content changed.
-    return S_ISREG(opened_.st_mode) &&
-           (now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
-            now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec);
+    return watch_ && watch_->changed(descriptor_);
 }
 
 } // namespace vantrel::encoders

@@ -1,14 +1,16 @@
 #include "WaveTags.h"
 
-#include "Failure.h"
+#include "RiffChunks.h"
+#include "WaveReader.h"
 
-#include <lame/lame.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
-#include <memory>
+#include <map>
 #include <optional>
 
 namespace vantrel::encoders {
@@ -16,22 +18,26 @@ namespace vantrel::encoders {
 namespace {
 
 struct InfoField {
-    int type;
+    const char* id; // in a LIST/INFO chunk
+    int type;       // libsndfile's, for other formats
     const char* name;
     const char* frame;
 };
 
 constexpr std::array<InfoField, 7> InfoFields{{
-    {SF_STR_TITLE, "title", "TIT2"},
-    {SF_STR_ARTIST, "artist", "TPE1"},
-    {SF_STR_ALBUM, "album", "TALB"},
-    {SF_STR_DATE, "date", "TYER"},
-    {SF_STR_GENRE, "genre", "TCON"},
-    {SF_STR_TRACKNUMBER, "track", "TRCK"},
-    {SF_STR_COMMENT, "comment", "COMM"},
+    {"INAM", SF_STR_TITLE, "title", "TIT2"},
+    {"IART", SF_STR_ARTIST, "artist", "TPE1"},
+    {"IPRD", SF_STR_ALBUM, "album", "TALB"},
+    {"ICRD", SF_STR_DATE, "date", "TYER"},
+    {"IGNR", SF_STR_GENRE, "genre", "TCON"},
+    {"ITRK", SF_STR_TRACKNUMBER, "track", "TRCK"},
+    {"ICMT", SF_STR_COMMENT, "comment", "COMM"},
 }};
 
-constexpr char16_t ByteOrderMark = 0xFEFF;
+constexpr const char* TrackId = "ITRK";
+// Where ffmpeg puts the track.
+constexpr const char* PartId = "IPRT";
+constexpr std::size_t BroadcastDescriptionBytes = 256;
 
 // The text as UTF-16, none when it is not valid UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 std::optional<std::u16string> FromUtf8(const std::string& bytes) {
@@ -89,6 +95,73 @@ std::string YearOrDate(const std::string& date) {
     return year ? date.substr(0, 4) : date;
 }
 
+std::string UpToNul(const std::string& bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// One field as the file holds it.
+struct FieldText {
+    std::string text;        // up to its NUL; empty when it is too long to carry
+    std::uint64_t bytes = 0; // its length, without the NUL
+};
+
+// The fields of every LIST/INFO chunk, the first of each id, each read only as far as it can be carried.
+std::map<std::string, FieldText> InfoTexts(int descriptor, const RiffLayout& layout) {
+    std::map<std::string, FieldText> fields;
+    for (const RiffChunk& list : layout.chunks) {
+        if (list.id != "LIST" || ChunkBytes(descriptor, list, 4) != "INFO") {
+            continue;
+        }
+        for (const RiffChunk& field : ListChunks(descriptor, list)) {
+            if (fields.contains(field.id)) {
+                continue;
+            }
+            const std::string start = ChunkBytes(descriptor, field, MostFieldBytes + 1);
+            if (start.find('\0') != std::string::npos || field.size <= MostFieldBytes) {
+                fields[field.id] = {UpToNul(start), UpToNul(start).size()};
+                continue;
+            }
+            const bool ended =
+                ChunkBytes(descriptor, {"", field.offset + field.size - 1, 1}, 1) == std::string(1, '\0');
+            fields[field.id] = {"", field.size - (ended ? 1 : 0)};
+        }
+    }
+    return fields;
+}
+
+std::string TooLong(const char* name, std::uint64_t bytes) {
+    return std::string(name) + " (" + std::to_string(bytes) + " bytes; a field is carried up to " +
+           std::to_string(MostFieldBytes) + ")";
+}
+
+WaveTags RiffTags(int descriptor, const RiffLayout& layout) {
+    std::map<std::string, FieldText> fields = InfoTexts(descriptor, layout);
+    if (!fields.contains(TrackId) && fields.contains(PartId)) {
+        fields[TrackId] = fields[PartId];
+    }
+    WaveTags tags;
+    for (const InfoField& info : InfoFields) {
+        FieldText field = fields[info.id];
+        if (field.text.empty() && field.bytes > MostFieldBytes) {
+            tags.leftOut.push_back(TooLong(info.name, field.bytes));
+            continue;
+        }
+        if (info.type == SF_STR_DATE) {
+            field.text = YearOrDate(field.text);
+        } else if (info.type == SF_STR_COMMENT && field.bytes == 0) {
+            const auto bext = std::find_if(layout.chunks.begin(), layout.chunks.end(),
+                                           [](const RiffChunk& chunk) { return chunk.id == "bext"; });
+            if (bext != layout.chunks.end()) {
+                field.text = UpToNul(ChunkBytes(descriptor, *bext, BroadcastDescriptionBytes));
+            }
+        }
+        if (!field.text.empty()) {
+            tags.carried.push_back({info.name, info.frame, Decode(field.text)});
+        }
+    }
+    return tags;
+}
+
 std::string BroadcastDescription(SNDFILE* file) {
     SF_BROADCAST_INFO broadcast{};
     if (sf_command(file, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) != SF_TRUE) {
@@ -97,78 +170,48 @@ std::string BroadcastDescription(SNDFILE* file) {
     return {broadcast.description, strnlen(broadcast.description, sizeof broadcast.description)};
 }
 
-bool Ascii(const std::u16string& text) {
-    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
-}
-
-// LAME takes UTF-16 in the machine's byte order, marked as such, and ends at a zero unit.
-std::vector<unsigned short> MarkedUtf16(const std::u16string& text) {
-    std::vector<unsigned short> units{ByteOrderMark};
-    units.insert(units.end(), text.begin(), text.end());
-    units.push_back(0);
-    return units;
-}
-
-void Add(lame_global_flags* lame, const WaveTag& tag) {
-    int refused = 0;
-    if (Ascii(tag.text)) {
-        const std::string text(tag.text.begin(), tag.text.end());
-        refused = tag.frame == "COMM" ? id3tag_set_comment_latin1(lame, nullptr, "", text.c_str())
-                                      : id3tag_set_textinfo_latin1(lame, tag.frame.c_str(), text.c_str());
-    } else {
-        const std::vector<unsigned short> text = MarkedUtf16(tag.text);
-        const std::vector<unsigned short> none = MarkedUtf16({});
-        refused = tag.frame == "COMM" ? id3tag_set_comment_utf16(lame, nullptr, none.data(), text.data())
-                                      : id3tag_set_textinfo_utf16(lame, tag.frame.c_str(), text.data());
-    }
-    if (refused != 0) {
-        throw Failure("the MP3 encoder refuses the " + tag.name + " of the input as an ID3 tag");
-    }
-}
-
-} // namespace
-
-std::vector<WaveTag> ReadWaveTags(SNDFILE* file) {
-    std::vector<WaveTag> tags;
-    for (const InfoField& field : InfoFields) {
-        const char* found = sf_get_string(file, field.type);
+// What libsndfile reads of a file that is no RIFF WAVE file.
+WaveTags SoundFileTags(SNDFILE* file) {
+    WaveTags tags;
+    for (const InfoField& info : InfoFields) {
+        const char* found = sf_get_string(file, info.type);
         std::string text = found != nullptr ? found : "";
-        if (field.type == SF_STR_DATE) {
+        if (info.type == SF_STR_DATE) {
             text = YearOrDate(text);
-        } else if (field.type == SF_STR_COMMENT && text.empty()) {
+        } else if (info.type == SF_STR_COMMENT && text.empty()) {
             text = BroadcastDescription(file);
         }
         if (!text.empty()) {
-            tags.push_back({field.name, field.frame, Decode(text)});
+            tags.carried.push_back({info.name, info.frame, Decode(text)});
         }
     }
     return tags;
 }
 
-std::vector<unsigned char> Id3v2Tag(const std::vector<WaveTag>& tags) {
-    if (tags.empty()) {
-        return {};
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += (joined.empty() ? "" : ", ") + part;
     }
-    const std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
-    if (!lame) {
-        throw Failure("cannot start the MP3 encoder: out of memory");
-    }
-    id3tag_init(lame.get());
-    id3tag_v2_only(lame.get());
-    for (const WaveTag& tag : tags) {
-        Add(lame.get(), tag);
-    }
-    std::vector<unsigned char> bytes(lame_get_id3v2_tag(lame.get(), nullptr, 0));
-    bytes.resize(lame_get_id3v2_tag(lame.get(), bytes.data(), bytes.size()));
-    return bytes;
+    return joined;
 }
 
-std::string TagNames(const std::vector<WaveTag>& tags) {
-    std::string names;
-    for (const WaveTag& tag : tags) {
-        names += (names.empty() ? "" : ", ") + tag.name;
+} // namespace
+
+WaveTags ReadWaveTags(const WaveReader& input) {
+    return input.layout() ? RiffTags(input.descriptor(), *input.layout()) : SoundFileTags(input.sound());
+}
+
+std::string TagsLine(const WaveTags& tags) {
+    if (tags.carried.empty() && tags.leftOut.empty()) {
+        return {};
     }
-    return names;
+    std::vector<std::string> names;
+    for (const WaveTag& tag : tags.carried) {
+        names.push_back(tag.name);
+    }
+    const std::string line = "tags carried: " + (names.empty() ? std::string("none") : Joined(names));
+    return tags.leftOut.empty() ? line : line + "; left out: " + Joined(tags.leftOut);
 }
 
 } // namespace vantrel::encoders

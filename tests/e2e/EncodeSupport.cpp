@@ -178,26 +178,45 @@ double WriteTone(const std::string& path, const Tone& tone) {
 }
 
 void WriteWaveClaimingRate(const std::string& path, std::uint32_t samplerate) {
-    constexpr std::uint32_t DataBytes = 16000;
-    std::string header;
-    const auto put = [&header](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            header += static_cast<char>(value >> (8 * i) & 0xFFU);
-        }
-    };
-    header += "RIFF";
-    put(36 + DataBytes, 4);
-    header += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2); // PCM
-    put(1, 2); // mono
-    put(samplerate, 4);
-    put(samplerate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    header += "data";
-    put(DataBytes, 4);
-    std::ofstream(path, std::ios::binary) << header << std::string(DataBytes, '\0');
+    constexpr std::size_t DataBytes = 16000;
+    std::ofstream(path, std::ios::binary)
+        << RiffFile({PcmFormat(1, samplerate, 16), {"data", std::string(DataBytes, '\0'), std::nullopt}});
+}
+
+std::string LittleEndian(std::uint64_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) {
+        text += static_cast<char>(value >> (8 * i) & 0xFFU);
+    }
+    return text;
+}
+
+std::string RiffFile(const std::vector<RawChunk>& chunks, const std::string& form) {
+    std::string body = "WAVE";
+    for (const RawChunk& chunk : chunks) {
+        body += chunk.id + LittleEndian(chunk.size.value_or(static_cast<std::uint32_t>(chunk.body.size())), 4) +
+                chunk.body + std::string(chunk.body.size() % 2, '\0');
+    }
+    const std::uint64_t size = form == "RIFF" ? body.size() : 0xFFFFFFFF;
+    return form + LittleEndian(size, 4) + body;
+}
+
+RawChunk PcmFormat(int channels, std::uint32_t samplerate, int bits) {
+    const auto frameBytes = static_cast<std::uint32_t>(channels * bits / 8);
+    return {"fmt ",
+            LittleEndian(1, 2) + LittleEndian(channels, 2) + LittleEndian(samplerate, 4) +
+                LittleEndian(samplerate * frameBytes, 4) + LittleEndian(frameBytes, 2) + LittleEndian(bits, 2),
+            std::nullopt};
+}
+
+RawChunk InfoList(const std::vector<RawChunk>& fields) {
+    RawChunk list{"LIST", "INFO", std::nullopt};
+    for (const RawChunk& field : fields) {
+        const std::string text = field.body + '\0';
+        list.body += field.id + LittleEndian(field.size.value_or(static_cast<std::uint32_t>(text.size())), 4) + text +
+                     std::string(text.size() % 2, '\0');
+    }
+    return list;
 }
 
 FrameHeader FirstFrameHeader(const std::string& path) {

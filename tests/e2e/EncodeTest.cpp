@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
+#include <utility>
 
 namespace vantrel {
 namespace {
@@ -623,6 +627,143 @@ INSTANTIATE_TEST_SUITE_P(
                 AtOutput::DeviceNode},
         Refusal{"OutputIsTheInput", L3Enc, {"IN", "IN", "-br", "128000", "-sr", "44100"}, 1, "is the input file"},
         Refusal{"OutputIsTheInputByAnotherName", Tompg, {"IN", "@link.wav", "-B64"}, 1, "is the input file"}),
+    test::RowName{});
+
+// A name as a download or a careless script leaves it: an escape sequence that would retitle the terminal and one
+// that would colour it (through C1's CSI), a newline, and a byte that is no UTF-8. Every line an encoder writes shows
+// it escaped, on one line.
+const std::string Strange = "a\x1b]0;owned\x07\n\xc2\x9b"
+                            "31m\xff";
+const std::string StrangeShown = "a\\e]0;owned\\x07\\n\\xc2\\x9b31m\\xff";
+
+struct StrangeRun {
+    std::string name;
+    std::string program;
+    // "{IN}" a WAV of the strange name in the work folder, "{OUT}" an MP3 beside it, "{FOLDER}" a folder, "{GONE}"
+    // nothing, "{S}" the name alone
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+    std::vector<std::string> lines; // all of stderr but the progress, with the same stand-ins, shown
+};
+
+void PrintTo(const StrangeRun& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StrangeNames : public EncodeFixture, public testing::TestWithParam<StrangeRun> {
+protected:
+    // The text with each stand-in replaced by the strange name as it is, or as a line shows it.
+    std::string filled(std::string text, bool shown) const {
+        const std::string name = shown ? StrangeShown : Strange;
+        const std::vector<std::pair<std::string, std::string>> standIns{{"{IN}", inWork(name + ".wav")},
+                                                                        {"{OUT}", inWork(name + ".mp3")},
+                                                                        {"{FOLDER}", inWork(name)},
+                                                                        {"{GONE}", inWork(name + ".gone")},
+                                                                        {"{S}", name}};
+        for (const auto& [standIn, value] : standIns) {
+            for (std::size_t at = 0; (at = text.find(standIn, at)) != std::string::npos; at += value.size()) {
+                text.replace(at, standIn.size(), value);
+            }
+        }
+        return text;
+    }
+};
+
+TEST_P(StrangeNames, AreEscapedInEveryLine) {
+    const StrangeRun& row = GetParam();
+    // Its header promises nothing, so that the line about the header names it too.
+    std::string samples;
+    for (int i = 0; i < 44100; ++i) {
+        samples += test::LittleEndian(static_cast<std::uint16_t>(i % 200 * 100), 2);
+    }
+    std::ofstream(filled("{IN}", false), std::ios::binary)
+        << test::RiffFile({test::PcmFormat(1, 44100, 16), {"data", samples, 0}});
+    fs::create_directory(filled("{FOLDER}", false));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : row.arguments) {
+        arguments.push_back(filled(argument, false));
+    }
+    test::EncoderStart start;
+    for (const std::string& variable : row.environment) {
+        start.environment.push_back(filled(variable, false));
+    }
+
+    const test::EncoderExit exit = RunEncoder(row.program, arguments, start);
+
+    EXPECT_EQ(exit.status, row.status);
+    std::vector<std::string> lines;
+    std::istringstream errors(exit.errors);
+    for (std::string line; std::getline(errors, line);) {
+        const std::string ending = line.substr(line.find(": ") + 2);
+        if (!ending.ends_with('%') || ending.find_first_not_of("0123456789") != ending.size() - 1) {
+            lines.push_back(line);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const std::string& line : row.lines) {
+        expected.push_back(filled(line, true));
+    }
+    EXPECT_EQ(lines, expected);
+}
+
+std::string ThreadsUsed() {
+    const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+    return std::to_string(cores) + (cores == 1 ? " thread" : " threads");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, StrangeNames,
+    testing::Values(
+        StrangeRun{"Encoded",
+                   L3Enc,
+                   {"{IN}", "{OUT}", "-br", "64000", "-sr", "44100"},
+                   {},
+                   0,
+                   {"vantrel-l3enc: {IN} -> {OUT}, 64 kbit/s, 44100 Hz, mono",
+                    "vantrel-l3enc: the header of {IN} says 0.0 s; 1.0 s are there and were encoded",
+                    "vantrel-l3enc: wrote {OUT} (1.0 s)"}},
+        StrangeRun{"InTheThreadsVariable",
+                   Tompg,
+                   {"{IN}", "{OUT}", "-B64"},
+                   {"VANTREL_ENCODER_THREADS={S}"},
+                   0,
+                   {"vantrel-tompg: VANTREL_ENCODER_THREADS=\"{S}\" is not a whole number from 1 to 64; using " +
+                        ThreadsUsed(),
+                    "vantrel-tompg: {IN} -> {OUT}, 64 kbit/s, 44100 Hz, mono",
+                    "vantrel-tompg: the header of {IN} says 0.0 s; 1.0 s are there and were encoded",
+                    "vantrel-tompg: wrote {OUT} (1.0 s)"}},
+        StrangeRun{"InputMissing",
+                   L3Enc,
+                   {"{GONE}", "{OUT}", "-br", "64000", "-sr", "44100"},
+                   {},
+                   1,
+                   {"vantrel-l3enc: cannot read {GONE}: No such file or directory"}},
+        StrangeRun{"OutputIsAFolder",
+                   Tompg,
+                   {"{IN}", "{FOLDER}", "-B64"},
+                   {},
+                   1,
+                   {"vantrel-tompg: cannot write {FOLDER}: it is a folder"}},
+        StrangeRun{"OutputIsTheInput",
+                   L3Enc,
+                   {"{IN}", "{IN}", "-br", "64000", "-sr", "44100"},
+                   {},
+                   1,
+                   {"vantrel-l3enc: the output {IN} is the input file; refusing to overwrite it"}},
+        StrangeRun{"InTheBitrate",
+                   L3Enc,
+                   {"{IN}", "{OUT}", "-br", "{S}", "-sr", "44100"},
+                   {},
+                   2,
+                   {"vantrel-l3enc: -br takes a bitrate in bit/s, not \"{S}\" (usage: vantrel-l3enc IN OUT -br BITS "
+                    "-sr RATE)"}},
+        StrangeRun{"InTheKbitPerChannel",
+                   Tompg,
+                   {"{IN}", "{OUT}", "-B{S}"},
+                   {},
+                   2,
+                   {"vantrel-tompg: -B takes kbit/s per channel, not \"{S}\" (usage: vantrel-tompg IN OUT -BN)"}}),
     test::RowName{});
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <encoders/Encode.h>
 #include <encoders/Failure.h>
+#include <encoders/Progress.h>
 
 #include <RowName.h>
 #include <TempDir.h>
@@ -13,16 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <numbers>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -45,35 +51,69 @@ test::Tone ToneOf(double seconds, double hertz) {
     return tone;
 }
 
-// What happens to the input once the encoder has started reading it, in the input's folder.
+// The input's and the output's folder in the work folder, and where a change may move it.
+const std::string Music = "music";
+const std::string Moved = "moved";
+
+std::string InMusic(const test::TempDir& work, const std::string& name) {
+    return work.path(Music + "/" + name);
+}
+
+// What happens to the input once the encoder has started reading it.
 struct Change {
     std::string name;
     std::function<void(const test::TempDir& work)> act;
-    bool changes = true; // false: the input stays as it was, and the encode must succeed
+    bool changes = true;        // false: the input stays as it was, and the encode must succeed
+    std::string folder = Music; // where the output then is
 };
 
 void ReplaceWith(const test::TempDir& work, double seconds) {
-    test::WriteTone(work.path("other.wav"), ToneOf(seconds, 2 * InputHertz));
-    fs::rename(work.path("other.wav"), work.path("in.wav"));
+    test::WriteTone(InMusic(work, "other.wav"), ToneOf(seconds, 2 * InputHertz));
+    fs::rename(InMusic(work, "other.wav"), InMusic(work, "in.wav"));
+}
+
+// Overwrites a stretch in the middle, then gives the file back the times it had, as `touch -r` would.
+void WriteWithTheTimeSetBack(const test::TempDir& work) {
+    const std::string input = InMusic(work, "in.wav");
+    struct stat before {};
+    ASSERT_EQ(::stat(input.c_str(), &before), 0);
+    {
+        std::fstream file(input, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(fs::file_size(input) / 2));
+        file << std::string(1 << 16, '\x40');
+    }
+    const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times.data(), 0), 0);
 }
 
 const std::vector<Change> Changes{
     {"RenamedOverByALongerFile", [](const test::TempDir& work) { ReplaceWith(work, 2 * InputSeconds); }},
     {"RenamedOverByAShorterFile", [](const test::TempDir& work) { ReplaceWith(work, InputSeconds / 3); }},
     {"Truncated",
-     [](const test::TempDir& work) { fs::resize_file(work.path("in.wav"), fs::file_size(work.path("in.wav")) / 2); }},
+     [](const test::TempDir& work) {
+         fs::resize_file(InMusic(work, "in.wav"), fs::file_size(InMusic(work, "in.wav")) / 2);
+     }},
     {"AppendedTo",
      [](const test::TempDir& work) {
-         std::ofstream(work.path("in.wav"), std::ios::binary | std::ios::app) << std::string(1 << 20, '\x40');
+         std::ofstream(InMusic(work, "in.wav"), std::ios::binary | std::ios::app) << std::string(1 << 20, '\x40');
      }},
     // What `cp other.wav in.wav` does when both are as long: same file, same size, other audio.
     {"RewrittenInPlaceAtTheSameSize",
      [](const test::TempDir& work) {
          test::WriteTone(work.path("other.wav"), ToneOf(InputSeconds, 2 * InputHertz));
-         std::ofstream(work.path("in.wav"), std::ios::binary | std::ios::trunc)
+         std::ofstream(InMusic(work, "in.wav"), std::ios::binary | std::ios::trunc)
              << test::ReadAll(work.path("other.wav"));
      }},
-    {"OnlyReadByAnother", [](const test::TempDir& work) { test::ReadAll(work.path("in.wav")); }, false},
+    {"WrittenWithItsTimeSetBack", WriteWithTheTimeSetBack},
+    {"OnlyReadByAnother", [](const test::TempDir& work) { test::ReadAll(InMusic(work, "in.wav")); }, false},
+    {"Touched",
+     [](const test::TempDir& work) {
+         ASSERT_EQ(::utimensat(AT_FDCWD, InMusic(work, "in.wav").c_str(), nullptr, 0), 0);
+     },
+     false},
+    {"NameDeleted", [](const test::TempDir& work) { fs::remove(InMusic(work, "in.wav")); }, false},
+    // The output's folder too: the output goes with it.
+    {"FolderRenamed", [](const test::TempDir& work) { fs::rename(work.path(Music), work.path(Moved)); }, false, Moved},
 };
 
 struct ChangeRow {
@@ -92,17 +132,35 @@ std::vector<ChangeRow> ChangeRows() {
     return rows;
 }
 
+// What is written to std::cerr while it lives.
+class ErrorsCaught {
+public:
+    ErrorsCaught()
+        : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ErrorsCaught(const ErrorsCaught&) = delete;
+    ErrorsCaught& operator=(const ErrorsCaught&) = delete;
+    ~ErrorsCaught() { std::cerr.rdbuf(previous_); }
+
+    std::string text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* previous_;
+};
+
 class ChangingInput : public testing::TestWithParam<ChangeRow> {
 protected:
     test::TempDir work;
 };
 
 // The change comes at the first look at the progress, through the encoder's own library: the encoding has started,
-// and how far the threads have got by then does not matter, as every change must be caught whenever it comes.
+// and how far the threads have got by then does not matter, as every change must be caught whenever it comes. What
+// leaves the audio as it was (a touch, the name gone) must not stop the encode.
 TEST_P(ChangingInput, GivesTheOriginalOrNothing) {
     VANTREL_SKIP_WITHOUT("mpg123");
     const ChangeRow& row = GetParam();
-    test::WriteTone(work.path("in.wav"), ToneOf(InputSeconds, InputHertz));
+    fs::create_directory(work.path(Music));
+    test::WriteTone(InMusic(work, "in.wav"), ToneOf(InputSeconds, InputHertz));
     encoders::EncodeSettings settings;
     settings.threads = row.threads;
     bool changed = false;
@@ -112,9 +170,10 @@ TEST_P(ChangingInput, GivesTheOriginalOrNothing) {
             row.change.act(work);
         }
     };
-    const encoders::EncodeJob job{work.path("in.wav"), work.path("out.mp3"), Rate, 128, false};
+    const encoders::EncodeJob job{InMusic(work, "in.wav"), InMusic(work, "out.mp3"), Rate, 128, false};
 
     std::string failure;
+    ErrorsCaught errors;
     try {
         encoders::Encode("vantrel-l3enc", job, settings);
     } catch (const encoders::Failure& error) {
@@ -122,14 +181,18 @@ TEST_P(ChangingInput, GivesTheOriginalOrNothing) {
     }
 
     ASSERT_TRUE(changed) << "the progress was never looked at";
-    EXPECT_EQ(test::CountStartingWith(work.path(), ".out.mp3"), 0) << "a temporary file was left behind";
+    const fs::path folder = work.path(row.change.folder);
+    EXPECT_EQ(test::CountStartingWith(folder, ".out.mp3"), 0) << "a temporary file was left behind";
     if (row.change.changes) {
         EXPECT_EQ(failure, job.input + " changed while it was being encoded; nothing was written");
         EXPECT_FALSE(fs::exists(job.output));
         return;
     }
     ASSERT_EQ(failure, "");
-    const test::Decoded decoded = test::DecodeWithMpg123(job.output, work.path("out.wav"), InputHertz);
+    // Where the output went, as the user asked for it or, with its folder moved, where the folder is now.
+    const std::string output = row.change.folder == Music ? job.output : fs::canonical(folder).string() + "/out.mp3";
+    EXPECT_NE(errors.text().find("vantrel-l3enc: wrote " + output + " (30.0 s)\n"), std::string::npos) << errors.text();
+    const test::Decoded decoded = test::DecodeWithMpg123(output, work.path("out.wav"), InputHertz);
     EXPECT_EQ(std::lround(decoded.seconds * Rate), std::lround(InputSeconds * Rate));
     EXPECT_GT(decoded.toneShare, 0.9);
 }
@@ -251,6 +314,128 @@ TEST_P(LyingHeader, EncodesWhatIsThereAndSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, LyingHeader, testing::ValuesIn(HeaderRows()), test::RowName{});
+
+// A WAV whose header does not say where its audio ends, with more than audio after it: what a tagger adds to an
+// unfinished recording. The audio ends in silence, so that any byte of those chunks heard as a sample is a click.
+struct Tail {
+    std::string name;
+    std::uint32_t declared;             // the data size the header gives
+    std::vector<test::RawChunk> chunks; // after the audio
+    std::string after{};                // bytes after those chunks
+    int bits = 16;                      // 8: unsigned mono
+    std::int64_t heard = 0;             // frames of the chunks heard as audio, where nothing marks them as chunks
+};
+
+constexpr double TailToneSeconds = 12;
+constexpr double TailSilenceSeconds = 0.25;
+
+// The audio's bytes; `spelled` puts a chunk header in the middle of the tone, with a size that lands nowhere.
+std::string TailAudio(int bits, bool spelled) {
+    // An odd number of frames: 8-bit mono audio is followed by a pad byte.
+    const auto frames = static_cast<int>((TailToneSeconds + TailSilenceSeconds) * Rate);
+    std::string bytes;
+    for (int i = 0; i < frames; ++i) {
+        const double value =
+            i < TailToneSeconds * Rate ? 0.5 * std::sin(2 * std::numbers::pi * InputHertz * i / Rate) : 0;
+        if (bits == 8) {
+            bytes += static_cast<char>(std::lround(128 + 127 * value));
+        } else {
+            const auto sample = static_cast<std::uint16_t>(std::lround(32767 * value));
+            bytes += test::LittleEndian(sample, 2) + test::LittleEndian(sample, 2);
+        }
+    }
+    if (spelled) {
+        bytes.replace(bytes.size() / 2 / 4 * 4, 8, "LIST" + test::LittleEndian(100, 4));
+    }
+    return bytes;
+}
+
+std::string TailInfo() {
+    return test::InfoList({{"INAM", "Take 2", {}}, {"ISFT", "Lavf59.27.100", {}}}).body;
+}
+
+const std::string Id3v1 = "TAG" + std::string(125, 'x');
+
+const std::vector<Tail> Tails{
+    {"ListAfterDataSizeZero", 0, {{"LIST", TailInfo(), {}}}},
+    {"Id3ChunkAfterDataSizeZero", 0, {{"id3 ", "ID3\x03" + std::string(6 + 300, '\x01'), {}}}},
+    {"JunkChunkOfOddSizeAfterDataSizeZero", 0, {{"JUNK", std::string(37, '\0'), {}}}},
+    {"ListThenId3ChunkThenId3v1", 0, {{"LIST", TailInfo(), {}}, {"id3 ", std::string(64, 'i'), {}}}, Id3v1},
+    {"ListAfterOddLengthEightBitAudio", 0, {{"LIST", TailInfo(), {}}}, "", 8},
+    {"ListAfterASizeLargerThanTheFile", SixtySecondsOf16BitStereo, {{"LIST", TailInfo(), {}}}},
+    {"ListAfterASizeOfAllOnes", 0xFFFFFFFF, {{"LIST", TailInfo(), {}}}},
+    // Bytes that no chunk explains are audio, as to any player: one frame of them here.
+    {"JunkThatIsNoChunk", 0, {}, "junk", 16, 1},
+};
+
+struct TailRow {
+    std::string name;
+    Tail tail;
+    std::string threads;
+    bool spelled = false;
+};
+
+std::vector<TailRow> TailRows() {
+    std::vector<TailRow> rows;
+    for (const Tail& tail : Tails) {
+        for (const std::string threads : {"1", "4"}) {
+            rows.push_back({tail.name + "On" + threads + "Threads", tail, threads});
+        }
+    }
+    // Audio that spells a chunk header whose size lands nowhere is audio, however like a chunk it looks.
+    rows.push_back({"AudioThatSpellsAChunkHeader", {"", 0, {{"LIST", TailInfo(), {}}}}, "4", true});
+    return rows;
+}
+
+class ChunksAfterTheAudio : public testing::TestWithParam<TailRow> {
+protected:
+    test::TempDir work;
+};
+
+TEST_P(ChunksAfterTheAudio, AreNotHeard) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const TailRow& row = GetParam();
+    const int channels = row.tail.bits == 8 ? 1 : 2;
+    const std::string audio = TailAudio(row.tail.bits, row.spelled);
+    std::vector<test::RawChunk> chunks{test::PcmFormat(channels, Rate, row.tail.bits),
+                                       {"data", audio, row.tail.declared}};
+    chunks.insert(chunks.end(), row.tail.chunks.begin(), row.tail.chunks.end());
+    std::ofstream(work.path("in.wav"), std::ios::binary) << test::RiffFile(chunks) << row.tail.after;
+
+    const ProgramExit exit = RunL3Enc(work, row.threads);
+
+    const std::int64_t frames =
+        static_cast<std::int64_t>(audio.size()) / (channels * row.tail.bits / 8) + row.tail.heard;
+    const std::string seconds = encoders::OneDecimal(static_cast<double>(frames) / Rate);
+    std::vector<std::string> expected{"vantrel-l3enc: in.wav -> out.mp3, 128 kbit/s, 44100 Hz, " +
+                                      std::string(channels == 1 ? "mono" : "stereo")};
+    // The LIST found behind the audio is read for its title too.
+    if (std::any_of(row.tail.chunks.begin(), row.tail.chunks.end(),
+                    [](const test::RawChunk& chunk) { return chunk.id == "LIST"; })) {
+        expected.push_back("vantrel-l3enc: tags carried: title");
+    }
+    if (row.tail.declared != 0xFFFFFFFF) {
+        expected.push_back("vantrel-l3enc: the header of in.wav says " +
+                           encoders::OneDecimal(row.tail.declared / (channels * row.tail.bits / 8.0) / Rate) + " s; " +
+                           seconds + " s are there and were encoded");
+    }
+    expected.push_back("vantrel-l3enc: wrote out.mp3 (" + seconds + " s)");
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.lines, expected);
+    ASSERT_GT(test::DecodeWithMpg123(work.path("out.mp3"), work.path("out.wav")).seconds, 0);
+    const test::Samples decoded = test::ReadSamples(work.path("out.wav"));
+    ASSERT_EQ(decoded.channels, channels);
+    EXPECT_EQ(static_cast<std::int64_t>(decoded.interleaved.size()) / channels, frames);
+    if (row.tail.heard == 0) {
+        const auto lastTenth = decoded.interleaved.end() - static_cast<std::ptrdiff_t>(Rate / 10 * channels);
+        double peak = 0;
+        std::for_each(lastTenth, decoded.interleaved.end(),
+                      [&](double sample) { peak = std::max(peak, std::abs(sample)); });
+        EXPECT_LT(peak, 0.01) << "a click at the end";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, ChunksAfterTheAudio, testing::ValuesIn(TailRows()), test::RowName{});
 
 // VANTREL_ENCODER_THREADS as users mistype it: one warning with the value and the number used, and the encode goes
 // on.

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -230,6 +232,152 @@ INSTANTIATE_TEST_SUITE_P(
                              "Studio B, 1 May",
                              "title, comment",
                              {{"TIT2", "Interview"}, {"COMM", "Studio B, 1 May"}}}),
+    test::RowName{});
+
+// INFO fields as they come from other programs, in a WAV written byte by byte: numbers LAME's own tag functions refuse
+// or rename as genres, texts past libsndfile's 2 KB, and damage. Every encode succeeds; each field that fits is
+// carried as it was, and the line names each one left out and why.
+struct Fields {
+    std::string name;
+    std::vector<test::RawChunk> info;
+    std::string line; // after "vantrel-l3enc: "; empty: none
+    std::map<std::string, std::string> frames;
+    std::string form = "RIFF";
+    bool listAfterTheAudio = false;
+    std::optional<std::uint32_t> listSize{}; // what the LIST's header says; none: its length
+};
+
+void PrintTo(const Fields& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr int FieldsSeconds = 2;
+
+std::string WaveWithFields(const Fields& row) {
+    std::string samples;
+    for (int i = 0; i < FieldsSeconds * 44100; ++i) {
+        const auto sample =
+            static_cast<std::uint16_t>(std::lround(8000 * std::sin(i * 2 * std::numbers::pi * 440 / 44100)));
+        samples += test::LittleEndian(sample, 2) + test::LittleEndian(sample, 2);
+    }
+    test::RawChunk list = test::InfoList(row.info);
+    list.size = row.listSize;
+    const test::RawChunk data{"data", samples, row.form == "RIFF" ? std::nullopt : std::optional<std::uint32_t>(~0U)};
+    std::vector<test::RawChunk> chunks;
+    if (row.form != "RIFF") {
+        const std::uint64_t riffSize = 4 + 36 + 24 + 8 + samples.size() + 8 + list.body.size();
+        chunks.push_back({"ds64",
+                          test::LittleEndian(riffSize, 8) + test::LittleEndian(samples.size(), 8) +
+                              test::LittleEndian(FieldsSeconds * 44100, 8) + test::LittleEndian(0, 4),
+                          std::nullopt});
+    }
+    chunks.push_back(test::PcmFormat(2, 44100, 16));
+    if (row.listAfterTheAudio) {
+        chunks.insert(chunks.end(), {data, list});
+    } else {
+        chunks.insert(chunks.end(), {list, data});
+    }
+    return test::RiffFile(chunks, row.form);
+}
+
+class InfoFields : public testing::TestWithParam<Fields> {
+protected:
+    test::TempDir work;
+};
+
+TEST_P(InfoFields, EncodeGoesOnAndCarriesEachFieldThatFits) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const Fields& row = GetParam();
+    std::ofstream(work.path("in.wav"), std::ios::binary) << WaveWithFields(row);
+
+    test::EncoderStart start;
+    start.environment = {OneThread};
+    const test::EncoderExit exit =
+        test::RunEncoder(L3Enc, {work.path("in.wav"), work.path("out.mp3"), "-br", "128000", "-sr", "44100"}, start);
+
+    ASSERT_EQ(exit.status, 0) << exit.errors;
+    if (row.line.empty()) {
+        EXPECT_EQ(exit.errors.find("tags carried"), std::string::npos) << exit.errors;
+    } else {
+        EXPECT_NE(exit.errors.find("\nvantrel-l3enc: " + row.line + "\n"), std::string::npos) << exit.errors;
+    }
+    const std::string mp3 = test::ReadAll(work.path("out.mp3"));
+    auto tag = ReadId3Tag(mp3);
+    ASSERT_EQ(tag.has_value(), !row.frames.empty()) << "a tag exactly when there is a field to carry";
+    if (tag) {
+        tag->frames.erase("TSSE");
+        EXPECT_EQ(tag->frames, row.frames);
+    }
+    const test::Decoded decoded = test::DecodeWithMpg123(work.path("out.mp3"), work.path("out.wav"));
+    EXPECT_EQ(std::llround(decoded.seconds * decoded.samplerate), FieldsSeconds * 44100);
+}
+
+const std::string Megabyte(1 << 20, 'm');
+const std::string LongestCarried(64 * 1024, 'l');
+
+std::string LeftOut(const std::string& name, std::size_t bytes) {
+    return name + " (" + std::to_string(bytes) + " bytes; a field is carried up to 65536)";
+}
+
+std::string Kilobytes(int count) {
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(count) * 1000) {
+        text += "Été à Köln, take " + std::to_string(text.size()) + "; ";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, InfoFields,
+    testing::Values(
+        Fields{"NoGenreInId3v1",
+               {{"INAM", "Song", {}}, {"IGNR", "255", {}}},
+               "tags carried: title, genre",
+               {{"TIT2", "Song"}, {"TCON", "255"}}},
+        Fields{"GenreOnePastId3v1sList", {{"IGNR", "148", {}}}, "tags carried: genre", {{"TCON", "148"}}},
+        Fields{"NegativeGenre", {{"IGNR", "-1", {}}}, "tags carried: genre", {{"TCON", "-1"}}},
+        Fields{"GenreBeyondAByte", {{"IGNR", "300", {}}}, "tags carried: genre", {{"TCON", "300"}}},
+        // LAME would write "Rock" and "Jazz".
+        Fields{"GenreNumberOfAKnownGenre", {{"IGNR", "17", {}}}, "tags carried: genre", {{"TCON", "17"}}},
+        Fields{"GenreInLowerCase", {{"IGNR", "jazz", {}}}, "tags carried: genre", {{"TCON", "jazz"}}},
+        Fields{
+            "UnknownGenre", {{"IGNR", "Chiptune Ballads", {}}}, "tags carried: genre", {{"TCON", "Chiptune Ballads"}}},
+        Fields{"TitleOf3KilobytesThenAnArtist",
+               {{"INAM", Kilobytes(3), {}}, {"IART", "Ana", {}}},
+               "tags carried: title, artist",
+               {{"TIT2", Kilobytes(3)}, {"TPE1", "Ana"}}},
+        Fields{
+            "LongestTitleCarried", {{"INAM", LongestCarried, {}}}, "tags carried: title", {{"TIT2", LongestCarried}}},
+        Fields{"TitleOneByteTooLong",
+               {{"INAM", LongestCarried + "l", {}}, {"IART", "Ana", {}}},
+               "tags carried: artist; left out: " + LeftOut("title", 65537),
+               {{"TPE1", "Ana"}}},
+        Fields{"MegabyteStrings",
+               {{"INAM", Megabyte, {}}, {"IART", Megabyte, {}}, {"IPRD", "Live", {}}, {"ICMT", Megabyte, {}}},
+               "tags carried: album; left out: " + LeftOut("title", 1 << 20) + ", " + LeftOut("artist", 1 << 20) +
+                   ", " + LeftOut("comment", 1 << 20),
+               {{"TALB", "Live"}}},
+        Fields{"OnlyAMegabyteTitle",
+               {{"INAM", Megabyte, {}}},
+               "tags carried: none; left out: " + LeftOut("title", 1 << 20),
+               {}},
+        // ffmpeg's -metadata track=7/12.
+        Fields{"PartAsTheTrack", {{"IPRT", "7/12", {}}}, "tags carried: track", {{"TRCK", "7/12"}}},
+        Fields{"TrackBeforePart", {{"IPRT", "7/12", {}}, {"ITRK", "3", {}}}, "tags carried: track", {{"TRCK", "3"}}},
+        Fields{"Rf64WithTheListAfterTheAudio",
+               {{"INAM", "Wide", {}}, {"IGNR", "255", {}}},
+               "tags carried: title, genre",
+               {{"TIT2", "Wide"}, {"TCON", "255"}},
+               "RF64",
+               true},
+        Fields{"FieldAndListSizesPastTheEnd",
+               {{"IART", "Ana", {}}, {"INAM", "Cut", 0xFFFFFFF0}},
+               "tags carried: title, artist",
+               {{"TIT2", "Cut"}, {"TPE1", "Ana"}},
+               "RIFF",
+               true,
+               0xFFFFFFF0},
+        Fields{"EmptyFields", {{"INAM", "", {}}, {"IGNR", "", {}}}, "", {}}),
     test::RowName{});
 
 } // namespace

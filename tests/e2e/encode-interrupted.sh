@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # An encoder stopped by SIGTERM, SIGINT or SIGHUP in the middle of a run leaves neither a file under the output's name
-# nor its temporary file. The input is a pipe that we fill only in part, so the run is surely in the middle when the
+# nor its temporary file, nor does one whose starter dies after asking the system to kill it then (as vantrel-console
+# does, with SIGKILL). The input is a pipe that we fill only in part, so the run is surely in the middle when the
 # signal comes, however fast the encoder is.
 # Usage: encode-interrupted.sh ENCODER (vantrel-l3enc)
 set -euo pipefail
@@ -43,5 +44,25 @@ for signal in TERM INT HUP; do
     rm -f "$work/in.wav" "$work/out.mp3" "$work"/.out.mp3.*
 done
 
-echo "$((3 - failures)) passed, $failures failed"
+# A starter of its own between us and the encoder, so that killing it kills no one else.
+gone() { [[ ! -e /proc/$1 ]] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
+mkfifo "$work/in.wav"
+bash -c 'setpriv --pdeathsig KILL "$@" & echo $! >"$0"; wait' "$work/encoder.pid" \
+    "$encoder" "$work/in.wav" "$work/out.mp3" -br 128000 -sr 44100 2>"$work/stderr" &
+starter=$!
+exec 3>"$work/in.wav"
+head -c 200000 "$work/tone.wav" >&3
+if wait_for temporary_exists; then
+    kill -s KILL "$starter"
+    wait_for gone "$(cat "$work/encoder.pid")" || fail "starter killed: the encoder runs on"
+else
+    fail "starter killed: no temporary file appeared: $(cat "$work/stderr")"
+    kill -s KILL "$starter"
+fi
+wait "$starter" || true
+exec 3>&-
+[[ ! -e $work/out.mp3 ]] || fail "starter killed: the output was written"
+! temporary_exists || fail "starter killed: the temporary file was left behind"
+
+echo "$((4 - failures)) passed, $failures failed"
 ((failures == 0))

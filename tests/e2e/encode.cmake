@@ -29,7 +29,7 @@ target_compile_definitions(vantrel_e2e_encoder_input_tests PRIVATE VANTREL_L3ENC
 add_dependencies(vantrel_e2e_encoder_input_tests vantrel-l3enc)
 gtest_discover_tests(vantrel_e2e_encoder_input_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
-vantrel_test(e2e.EncoderInterrupted TIMEOUT 90 NEEDS sox
+vantrel_test(e2e.EncoderInterrupted TIMEOUT 90 NEEDS sox setpriv
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode-interrupted.sh $<TARGET_FILE:vantrel-l3enc>)
 
 # Installs the whole build tree and packages it: every target must be built, as scripts/test does.
