@@ -30,7 +30,8 @@ add_dependencies(vantrel_e2e_encoder_input_tests vantrel-l3enc)
 gtest_discover_tests(vantrel_e2e_encoder_input_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 
 vantrel_test(e2e.EncoderInterrupted TIMEOUT 90 NEEDS sox setpriv
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode-interrupted.sh $<TARGET_FILE:vantrel-l3enc>)
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/encode-interrupted.sh $<TARGET_FILE:vantrel-l3enc>
+                     $<TARGET_FILE:vantrel-console>)
 
 # Installs the whole build tree and packages it: every target must be built, as scripts/test does.
 vantrel_test(e2e.InstallAndDebianPackage TIMEOUT 300 NEEDS desktop-file-validate appstreamcli groff file
