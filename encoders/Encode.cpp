@@ -1,5 +1,6 @@
 #include "Encode.h"
 
+#include "CoreLoad.h"
 #include "Failure.h"
 #include "Id3v2Tag.h"
 #include "Mp3Stream.h"
@@ -116,18 +117,19 @@ std::string NoAudio(const std::string& path, const WaveReader& input) {
 
 } // namespace
 
-EncodeSettings SettingsFromEnvironment(const std::string& program) {
+EncodeSettings SettingsFromEnvironment(const std::string& program, const CoreLoad& load) {
     EncodeSettings settings;
-    const auto cores =
-        static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, MaxEncoderThreads));
-    settings.threads = cores;
-    if (const char* text = std::getenv("VANTREL_ENCODER_THREADS")) {
-        const auto count = ParseCount(text);
+    const auto free = [&] { return std::min(FreeCores(load), MaxEncoderThreads); };
+    const char* threads = std::getenv("VANTREL_ENCODER_THREADS");
+    if (threads == nullptr) {
+        settings.threads = free();
+    } else {
+        const auto count = ParseCount(threads);
         if (count && *count >= 1 && *count <= MaxEncoderThreads) {
             settings.threads = static_cast<int>(*count);
         } else {
-            settings.threads = count && *count > MaxEncoderThreads ? MaxEncoderThreads : cores;
-            std::cerr << program << ": VANTREL_ENCODER_THREADS=\"" << OneLine(text)
+            settings.threads = count && *count > MaxEncoderThreads ? MaxEncoderThreads : free();
+            std::cerr << program << ": VANTREL_ENCODER_THREADS=\"" << OneLine(threads)
                       << "\" is not a whole number from 1 to " << MaxEncoderThreads << "; using " << settings.threads
                       << (settings.threads == 1 ? " thread\n" : " threads\n");
         }
@@ -169,10 +171,14 @@ void Encode(const std::string& program, const EncodeJob& job, const EncodeSettin
         done = counts.samples;
         if (settings.reportJoins) {
             progress.endLine();
-            std::cerr << program << ": " << plan->chunks << " chunks: " << counts.joined << " joined, " << counts.ranOn
-                      << " after the chunk before ran on, " << counts.dropped << " dropped; "
+            std::cerr << program << ": " << plan->chunks() << " chunks: " << counts.joined << " joined, "
+                      << counts.ranOn << " after the chunk before ran on, " << counts.dropped << " dropped; "
                       << OneDecimal(static_cast<double>(counts.ranOnSamples) / format.inputSamplerate)
-                      << " s encoded twice by running on\n";
+                      << " s encoded twice by running on; joined at frames";
+            for (const std::int64_t frame : counts.joinFrames) {
+                std::cerr << ' ' << frame;
+            }
+            std::cerr << '\n';
         }
     }
     if (!done) {
@@ -219,7 +225,7 @@ int RunEncoder(const std::string& program, const std::string& usage, int argc, c
         if (job.output.empty()) {
             throw UsageFailure("no output file named");
         }
-        Encode(program, job, SettingsFromEnvironment(program));
+        Encode(program, job, SettingsFromEnvironment(program, SystemCoreLoad()));
         return 0;
     } catch (const UsageFailure& failure) {
         std::cerr << program << ": " << OneLine(failure.what()) << " (usage: " << program << ' ' << usage << ")\n";

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "FrameJoin.h"
+#include "EncodeSettings.h"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
 namespace vantrel::encoders {
+
+class CoreLoad;
 
 // What one run of an encoder program is asked to do, read from its command line.
 struct EncodeJob {
@@ -21,27 +22,10 @@ struct EncodeJob {
     bool perChannel = false;
 };
 
-// How the work is spread; an encoder program reads it from the environment.
-struct EncodeSettings {
-    int threads = 1;
-    // Cuts every input long enough into chunks of this length, for measuring chunk lengths; none lets the input's
-    // length and the threads decide.
-    std::optional<double> chunkSeconds;
-    // Where chunks look for a join near their start, and how wide each further window is when they run on.
-    JoinReach reach = DefaultJoinReach;
-    // Ends the run with a line that counts the joins, for measuring.
-    bool reportJoins = false;
-    // Called with the input frames encoded so far, on the thread that called Encode, whenever the progress is
-    // looked at.
-    std::function<void(std::int64_t)> onProgress;
-    // Called, from any thread, with each stretch of input samples [from, to) a chunk's encoder is given.
-    std::function<void(std::int64_t, std::int64_t)> onEncoded;
-};
-
-// The settings VANTREL_ENCODER_THREADS, VANTREL_ENCODER_CHUNK_SECONDS and VANTREL_ENCODER_JOIN_REPORT ask for; a thread
-// count that is not a whole number from 1 to MaxEncoderThreads is told on stderr, with the number used instead (every
-// core, up to the most).
-EncodeSettings SettingsFromEnvironment(const std::string& program);
+// The settings VANTREL_ENCODER_THREADS, VANTREL_ENCODER_CHUNK_SECONDS and VANTREL_ENCODER_JOIN_REPORT ask for. Without
+// a thread count the encoding takes the cores that are free when it starts (FreeCores), up to MaxEncoderThreads; a
+// count that is not a whole number from 1 to MaxEncoderThreads is told on stderr, with the number used instead.
+EncodeSettings SettingsFromEnvironment(const std::string& program, const CoreLoad& load);
 inline constexpr int MaxEncoderThreads = 64;
 
 // Encodes the job, telling its progress and every adjustment on stderr; throws Failure when it cannot finish.

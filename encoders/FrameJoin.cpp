@@ -10,7 +10,8 @@ namespace vantrel::encoders {
 
 ChunkStream::ChunkStream(std::int64_t firstFrame)
     : areaStarts_{0}
-    , first_(firstFrame) {}
+    , first_(firstFrame)
+    , kept_(firstFrame) {}
 
 void ChunkStream::append(std::span<const unsigned char> bytes, bool ended) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -35,7 +36,7 @@ std::span<const unsigned char> ChunkStream::bytes(std::int64_t from, std::int64_
 }
 
 std::optional<JoinLayout> ChunkStream::layoutJoin(const ChunkStream& next, std::int64_t frame) const {
-    if (frame <= first_ || frame > endFrame() || frame <= next.first_ || frame >= next.endFrame() ||
+    if (frame <= kept_ || frame > endFrame() || frame <= next.first_ || frame >= next.endFrame() ||
         at(frame - 1).lastWindows != next.at(frame - 1).lastWindows) {
         return std::nullopt;
     }
@@ -105,7 +106,7 @@ std::size_t ChunkStream::dataStart(std::int64_t frame) const {
 }
 
 std::size_t ChunkStream::freeBefore(std::int64_t frame) const {
-    const std::size_t used = dataStart(frame - 1) + at(frame - 1).mainDataBytes;
+    const std::size_t used = std::max(dataStart(frame - 1) + at(frame - 1).mainDataBytes, areaStart(kept_));
     const std::size_t end = areaStart(frame);
     return used < end ? end - used : 0;
 }

@@ -47,12 +47,17 @@ public:
 
     std::int64_t firstFrame() const { return first_; }
     std::int64_t endFrame() const { return first_ + static_cast<std::int64_t>(frames_.size()); }
+    // The frames before this one are not this stream's to give: the stream before it has written them, and with them
+    // every byte in their areas. A join keeps after it, and moves no main data into those areas.
+    void keepFrom(std::int64_t frame) { kept_ = frame; }
+    std::int64_t keptFrom() const { return kept_; }
     // The bytes of frames [from, to).
     std::span<const unsigned char> bytes(std::int64_t from, std::int64_t to) const;
 
-    // How `next`'s frames from `frame` on can follow this stream's frames before it; none when the windows on both
-    // sides of the join do not match (the decoder's overlap-add would not cancel its aliasing), when the main data
-    // does not fit the bytes the joined frames offer, or when it would move past the frames `next` has so far.
+    // How `next`'s frames from `frame` on can follow this stream's frames before it; none when this stream would give
+    // none of its own kept frames before it, when the windows on both sides of the join do not match (the decoder's
+    // overlap-add would not cancel its aliasing), when the main data does not fit the bytes the joined frames offer,
+    // or when it would move past the frames `next` has so far.
     std::optional<JoinLayout> layoutJoin(const ChunkStream& next, std::int64_t frame) const;
     // Moves the main data as the layout says: into this stream's free tail, and within `next`.
     void join(ChunkStream& next, const JoinLayout& layout);
@@ -62,7 +67,8 @@ private:
     // Where a frame's main-data area begins, counted in main-data bytes from the start of the stream.
     std::size_t areaStart(std::int64_t frame) const;
     std::size_t dataStart(std::int64_t frame) const;
-    // The bytes after the main data of the frame before this one, up to this one's area: what nothing uses.
+    // The bytes after the main data of the frame before this one, up to this one's area: what nothing uses, within the
+    // kept frames.
     std::size_t freeBefore(std::int64_t frame) const;
     // The stream offset of a main-data position.
     std::size_t offsetOf(std::size_t position) const;
@@ -72,6 +78,7 @@ private:
     std::vector<std::size_t> areaStarts_; // one more than frames_
     std::size_t whole_ = 0;               // the bytes of whole frames
     std::int64_t first_;
+    std::int64_t kept_; // the first frame this stream gives; see keepFrom
     bool ended_ = false;
 };
 

@@ -35,6 +35,11 @@ std::string LameFailure(int code) {
     }
 }
 
+// LAME 3.100's default algorithm quality (3) amplifies its noise shaping with a rule tuned for an older
+// psychoacoustic model, which at a constant bitrate warbles and smears cymbals (LAME bug 516); 4 is the quality
+// its later releases and other front ends use for constant and average bitrates.
+constexpr int AlgorithmQuality = 4;
+
 // LAME fills tables that all its instances share while it starts one: instances that start on several threads at
 // once must take turns.
 std::mutex LameStarting;
@@ -54,6 +59,7 @@ Mp3Stream::Mp3Stream(const StreamFormat& format, StreamPart part)
     lame_set_mode(lame_, format.channels == 1 ? MONO : JOINT_STEREO);
     lame_set_VBR(lame_, vbr_off);
     lame_set_brate(lame_, format.kbitPerSecond);
+    lame_set_quality(lame_, AlgorithmQuality);
     lame_set_bWriteVbrTag(lame_, part == StreamPart::Later ? 0 : 1);
     lame_set_findReplayGain(lame_, part == StreamPart::Whole ? 1 : 0);
     lame_set_write_id3tag_automatic(lame_, 0);

@@ -1,7 +1,6 @@
 #include "ParallelEncode.h"
 
 #include "ChunkRun.h"
-#include "Encode.h"
 #include "FrameJoin.h"
 #include "LameTag.h"
 #include "PendingOutput.h"
@@ -14,6 +13,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -24,12 +24,12 @@ namespace vantrel::encoders {
 
 namespace {
 
-// Frames a chunk's encoder runs before the earliest join, so that its psychoacoustic model and filter bank have seen
-// the audio before it; their output is dropped.
-constexpr std::int64_t Warmup = ChunkWarmup;
-// Chunks shorter than this cost more in warm-up and thread starts than they win. Longer chunks hold more output in
-// memory, but on dense material each join costs a run-on of several seconds (see EncodeInChunks), so chunks are as
-// long as this allows, and as many as a whole number of rounds on every thread so that no core idles at the end.
+// The fewest frames a chunk's encoder runs before the earliest join, so that its psychoacoustic model and filter bank
+// have seen the audio before it; their output is dropped.
+constexpr std::int64_t Warmup = 12;
+// Chunks that encode less than this cost more in lead-ins and thread starts than they win. Longer chunks hold more
+// output in memory, but each join costs a lead-in, so chunks are as long as this allows, and as many as a whole
+// number of rounds on every thread so that no core idles at the end.
 constexpr double MinChunkSeconds = 5;
 constexpr double MaxChunkSeconds = 150;
 // How often the writer looks at the workers' progress while it waits for the next chunk.
@@ -40,14 +40,13 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 // writer can run it on when the next chunk does not join it.
 class ChunkEncoder {
 public:
-    ChunkEncoder(const ChunkInput& shared, const ChunkPlan& plan, JoinReach reach)
+    ChunkEncoder(const ChunkInput& shared, const ChunkPlan& plan)
         : shared_(shared)
         , plan_(plan)
-        , reach_(reach)
-        , results_(static_cast<std::size_t>(plan.chunks))
-        , failures_(static_cast<std::size_t>(plan.chunks)) {
+        , results_(plan.starts.size())
+        , failures_(plan.starts.size()) {
         try {
-            for (int i = 0; i < std::min(plan.threads, plan.chunks); ++i) {
+            for (int i = 0; i < std::min(plan.threads, plan.chunks()); ++i) {
                 workers_.emplace_back([this] { work(); });
             }
         } catch (...) {
@@ -106,8 +105,8 @@ private:
             int index = 0;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || next_ >= plan_.chunks || next_ < taken_ + ahead; });
-                if (stopping_ || next_ >= plan_.chunks) {
+                changed_.wait(lock, [&] { return stopping_ || next_ >= plan_.chunks() || next_ < taken_ + ahead; });
+                if (stopping_ || next_ >= plan_.chunks()) {
                     return;
                 }
                 index = next_++;
@@ -128,17 +127,18 @@ private:
         }
     }
 
-    // The chunk's stretch, from its warm-up to past the last frame where the next chunk may join it.
+    // The chunk's stretch, from its lead-in to past the last frame where the next chunk may join it.
     std::unique_ptr<ChunkRun> encode(int index) {
         const std::int64_t frameSamples = plan_.frameSamples;
-        const std::int64_t nominal = index * plan_.chunkFrames;
-        const bool last = index == plan_.chunks - 1;
-        const std::int64_t firstFrame = index == 0 ? 0 : std::max<std::int64_t>(0, nominal - reach_.back - Warmup);
-        const std::int64_t nominalEnd = last ? plan_.samples : (nominal + plan_.chunkFrames) * frameSamples;
+        const auto at = static_cast<std::size_t>(index);
+        const std::int64_t nominal = plan_.starts[at];
+        const bool last = index == plan_.chunks() - 1;
+        const std::int64_t firstFrame = index == 0 ? 0 : std::max<std::int64_t>(0, nominal - plan_.reach.back - Warmup);
+        const std::int64_t nominalEnd = last ? plan_.samples : plan_.starts[at + 1] * frameSamples;
         auto chunk =
             std::make_unique<ChunkRun>(shared_, firstFrame, index == 0 ? StreamPart::First : StreamPart::Later);
         const std::int64_t through =
-            last ? std::numeric_limits<std::int64_t>::max() : nominal + plan_.chunkFrames + reach_.ahead - 1;
+            last ? std::numeric_limits<std::int64_t>::max() : plan_.starts[at + 1] + plan_.reach.ahead - 1;
         chunk->runPast(through, false, [&](std::int64_t from, std::int64_t to) {
             // Only the chunk's own stretch counts, so that the sum over all chunks is the input's length.
             encoded_ += std::max<std::int64_t>(0, std::min(to, nominalEnd) - std::max(from, nominal * frameSamples));
@@ -149,7 +149,6 @@ private:
 
     const ChunkInput& shared_;
     ChunkPlan plan_;
-    JoinReach reach_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<ChunkRun>> results_;
@@ -167,19 +166,59 @@ public:
     explicit MusicWriter(PendingOutput& output)
         : output_(output) {}
 
-    void write(std::span<const unsigned char> bytes) {
+    // The frames [from, to) of the stream.
+    void write(const ChunkStream& stream, std::int64_t from, std::int64_t to) {
+        const std::span<const unsigned char> bytes = stream.bytes(from, to);
         output_.append(bytes.data(), bytes.size());
         crc_.add(bytes);
         bytes_ += bytes.size();
+        frames_ += std::max<std::int64_t>(0, to - from);
     }
     std::uint64_t bytes() const { return bytes_; }
+    std::int64_t frames() const { return frames_; }
     std::uint16_t crc() const { return crc_.value(); }
 
 private:
     PendingOutput& output_;
     Crc16 crc_;
     std::uint64_t bytes_ = 0;
+    std::int64_t frames_ = 0;
 };
+
+// Finds where `next` joins `previous`, whose stream gives its frames from `kept` on: within the reach of next's
+// nominal start first, then, running previous's encoder on into next's stretch a window at a time, further along.
+// None when no frame of next joins: previous has then run through next's whole stretch.
+// What a run-on encodes counts as encoded twice.
+std::function<bool(std::int64_t, std::int64_t)> RunOnCounter(JoinCounts& counts) {
+    return [&counts](std::int64_t from, std::int64_t to) {
+        counts.ranOnSamples += to - from;
+        return true;
+    };
+}
+
+std::optional<JoinLayout> FindJoin(ChunkRun& previous, ChunkRun& next, std::int64_t nominal, JoinReach reach,
+                                   JoinCounts& counts) {
+    const auto ranOn = RunOnCounter(counts);
+    // A chunk that ran on stopped where the chunk it could not join ends; this one's reach may lie further.
+    previous.runPast(nominal + reach.ahead - 1, true, ranOn);
+    if (auto join =
+            ChooseJoin(previous.stream(), next.stream(), nominal, nominal - reach.back, nominal + reach.ahead - 1)) {
+        return join;
+    }
+    // Where previous ran on before, its stream gives frames up to where it joined: the search goes on after them.
+    const std::int64_t runOnStart = std::max(nominal + reach.ahead, previous.stream().keptFrom() + 1);
+    for (std::int64_t from = runOnStart;; from += RunOnWindow) {
+        const std::int64_t to = std::min(from + RunOnWindow, next.stream().endFrame()) - 1;
+        if (to < from) {
+            return std::nullopt;
+        }
+        counts.ranOn += from == runOnStart ? 1 : 0;
+        previous.runPast(to, true, ranOn);
+        if (auto join = ChooseJoin(previous.stream(), next.stream(), from, from, to)) {
+            return join;
+        }
+    }
+}
 
 } // namespace
 
@@ -194,15 +233,31 @@ std::optional<ChunkPlan> PlanChunks(const WaveReader& input, const StreamFormat&
     plan.samples = input.frames();
     const double framesPerSecond = static_cast<double>(format.outputSamplerate) / plan.frameSamples;
     const std::int64_t totalFrames = (plan.samples + plan.frameSamples - 1) / plan.frameSamples;
-    const auto fixed = settings.chunkSeconds;
-    // Never so short that a chunk's reach and warm-up run into the chunk before it.
-    const auto shortest = std::max(static_cast<std::int64_t>(fixed.value_or(MinChunkSeconds) * framesPerSecond),
-                                   settings.reach.back + Warmup + settings.reach.ahead);
-    const auto longest = static_cast<std::int64_t>(MaxChunkSeconds * framesPerSecond);
-    const std::int64_t rounds = (totalFrames + plan.threads * longest - 1) / (plan.threads * longest);
-    plan.chunkFrames = fixed ? shortest : std::max(shortest, totalFrames / (plan.threads * rounds));
-    plan.chunks = static_cast<int>(totalFrames / plan.chunkFrames);
-    if (plan.chunks < 2) {
+    const auto frames = [&](double seconds) { return static_cast<std::int64_t>(seconds * framesPerSecond); };
+    plan.reach = {std::max(settings.reach.back, frames(settings.leadSeconds) - Warmup), settings.reach.ahead};
+    // What each chunk after the first encodes before its stretch.
+    const std::int64_t lead = plan.reach.back + Warmup;
+    // Never so short that the next chunk's reach runs back past this chunk's own reach.
+    const std::int64_t narrowest = settings.reach.back + settings.reach.ahead + 1;
+    std::int64_t stretch = 0;
+    if (settings.chunkSeconds) {
+        stretch = std::max(frames(*settings.chunkSeconds), narrowest);
+    } else {
+        // Every chunk encodes as much: the first its stretch, each later one its lead-in and a stretch shorter by it.
+        const std::int64_t longest = frames(MaxChunkSeconds);
+        const std::int64_t rounds = (totalFrames + plan.threads * longest - 1) / (plan.threads * longest);
+        const std::int64_t fewestFrames = std::max(frames(MinChunkSeconds), lead + narrowest);
+        const std::int64_t chunks = std::min<std::int64_t>(plan.threads * rounds, totalFrames / fewestFrames);
+        stretch = chunks < 2 ? totalFrames : (totalFrames - lead) / chunks;
+    }
+    // The first stretch is longer by the lead-in each later chunk encodes before its own, unless chunks have a set
+    // length; the last takes the rest.
+    plan.starts.push_back(0);
+    for (std::int64_t start = settings.chunkSeconds ? stretch : stretch + lead; start + stretch <= totalFrames;
+         start += stretch) {
+        plan.starts.push_back(start);
+    }
+    if (plan.chunks() < 2) {
         return std::nullopt;
     }
     return plan;
@@ -212,8 +267,7 @@ JoinCounts EncodeInChunks(const WaveReader& input, const StreamFormat& format, c
                           const EncodeSettings& settings, PendingOutput& output, Progress& progress) {
     Cores cores(plan.threads);
     const ChunkInput shared{input, format, plan.frameSamples, plan.samples, cores, settings.onEncoded};
-    const JoinReach reach = settings.reach;
-    ChunkEncoder encoder(shared, plan, reach);
+    ChunkEncoder encoder(shared, plan);
     MusicWriter music(output);
     std::unique_ptr<ChunkRun> previous = encoder.take(0, progress);
     std::vector<unsigned char> tag = previous->tagFrame();
@@ -222,47 +276,28 @@ JoinCounts EncodeInChunks(const WaveReader& input, const StreamFormat& format, c
     output.append(tag.data(), tag.size());
 
     JoinCounts counts;
-    const auto ranOn = [&](std::int64_t from, std::int64_t to) {
-        counts.ranOnSamples += to - from;
-        return true;
-    };
-    std::int64_t kept = 0; // the first of previous's frames that the stream keeps
-    for (int index = 1; index < plan.chunks; ++index) {
+    for (int index = 1; index < plan.chunks(); ++index) {
         std::unique_ptr<ChunkRun> next = encoder.take(index, progress);
-        const std::int64_t nominal = index * plan.chunkFrames;
-        // A chunk that ran on stopped where the chunk it could not join ends; this one's reach may lie further.
-        previous->runPast(nominal + reach.ahead - 1, true, ranOn);
-        auto join =
-            ChooseJoin(previous->stream(), next->stream(), nominal, nominal - reach.back, nominal + reach.ahead - 1);
-        // Runs the previous chunk's encoder on into this one's stretch, a window at a time, and tries each window's
-        // frames in turn, as long as this chunk has frames to join.
-        for (std::int64_t from = nominal + reach.ahead; !join; from += RunOnWindow) {
-            const std::int64_t to = std::min(from + RunOnWindow, next->stream().endFrame()) - 1;
-            if (to < from) {
-                break;
-            }
-            counts.ranOn += from == nominal + reach.ahead ? 1 : 0;
-            previous->runPast(to, true, ranOn);
-            join = ChooseJoin(previous->stream(), next->stream(), from, from, to);
-        }
+        const std::optional<JoinLayout> join =
+            FindJoin(*previous, *next, plan.starts[static_cast<std::size_t>(index)], plan.reach, counts);
         if (!join) {
             // The previous chunk's encoder has run through this one's stretch and goes on to the next one's.
             ++counts.dropped;
             continue;
         }
         ++counts.joined;
+        counts.joinFrames.push_back(join->frame);
         previous->stream().join(next->stream(), *join);
-        music.write(previous->stream().bytes(kept, join->frame));
+        music.write(previous->stream(), previous->stream().keptFrom(), join->frame);
         previous = std::move(next);
-        kept = join->frame;
+        previous->stream().keepFrom(join->frame);
     }
-    previous->runPast(std::numeric_limits<std::int64_t>::max(), true, ranOn);
-    music.write(previous->stream().bytes(kept, previous->stream().endFrame()));
+    previous->runPast(std::numeric_limits<std::int64_t>::max(), true, RunOnCounter(counts));
+    music.write(previous->stream(), previous->stream().keptFrom(), previous->stream().endFrame());
 
     const std::int64_t samples = encoder.encoded();
-    const std::int64_t frames = previous->stream().endFrame();
-    CompleteTag(tag, {frames, music.bytes(), music.crc(), encoderDelay,
-                      static_cast<int>(frames * plan.frameSamples - encoderDelay - samples)});
+    CompleteTag(tag, {music.frames(), music.bytes(), music.crc(), encoderDelay,
+                      static_cast<int>(music.frames() * plan.frameSamples - encoderDelay - samples)});
     if (!tag.empty()) {
         output.overwriteStart(tag.data(), tag.size());
     }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <regex>
 #include <signal.h>
 #include <span>
 #include <spawn.h>
@@ -288,6 +289,11 @@ Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav, 
     decoded.mean = sum / count;
     decoded.toneShare = ShareAt(first, toneHertz, read.samplerate);
     return decoded;
+}
+
+std::string WithoutThreadCount(const std::string& line) {
+    static const std::regex Count("; using [0-9]+ threads?$");
+    return std::regex_replace(line, Count, "; using N threads");
 }
 
 int CountStartingWith(const std::string& folder, const std::string& prefix) {

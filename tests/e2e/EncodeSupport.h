@@ -107,6 +107,10 @@ struct Decoded {
 
 Decoded DecodeWithMpg123(const std::string& mp3, const std::string& scratchWav, double toneHertz = 440);
 
+// The line with the thread count an encoder chose for itself ("; using 2 threads") written as "; using N threads": the
+// count depends on how busy the machine is when it starts.
+std::string WithoutThreadCount(const std::string& line);
+
 // Files in the folder whose names start with the prefix (an encoder's hidden temporary files).
 int CountStartingWith(const std::string& folder, const std::string& prefix);
 

@@ -697,7 +697,7 @@ TEST_P(StrangeNames, AreEscapedInEveryLine) {
     for (std::string line; std::getline(errors, line);) {
         const std::string ending = line.substr(line.find(": ") + 2);
         if (!ending.ends_with('%') || ending.find_first_not_of("0123456789") != ending.size() - 1) {
-            lines.push_back(line);
+            lines.push_back(test::WithoutThreadCount(line));
         }
     }
     std::vector<std::string> expected;
@@ -705,11 +705,6 @@ TEST_P(StrangeNames, AreEscapedInEveryLine) {
         expected.push_back(filled(line, true));
     }
     EXPECT_EQ(lines, expected);
-}
-
-std::string ThreadsUsed() {
-    const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
-    return std::to_string(cores) + (cores == 1 ? " thread" : " threads");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -723,16 +718,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"vantrel-l3enc: {IN} -> {OUT}, 64 kbit/s, 44100 Hz, mono",
                     "vantrel-l3enc: the header of {IN} says 0.0 s; 1.0 s are there and were encoded",
                     "vantrel-l3enc: wrote {OUT} (1.0 s)"}},
-        StrangeRun{"InTheThreadsVariable",
-                   Tompg,
-                   {"{IN}", "{OUT}", "-B64"},
-                   {"VANTREL_ENCODER_THREADS={S}"},
-                   0,
-                   {"vantrel-tompg: VANTREL_ENCODER_THREADS=\"{S}\" is not a whole number from 1 to 64; using " +
-                        ThreadsUsed(),
-                    "vantrel-tompg: {IN} -> {OUT}, 64 kbit/s, 44100 Hz, mono",
-                    "vantrel-tompg: the header of {IN} says 0.0 s; 1.0 s are there and were encoded",
-                    "vantrel-tompg: wrote {OUT} (1.0 s)"}},
+        StrangeRun{
+            "InTheThreadsVariable",
+            Tompg,
+            {"{IN}", "{OUT}", "-B64"},
+            {"VANTREL_ENCODER_THREADS={S}"},
+            0,
+            {"vantrel-tompg: VANTREL_ENCODER_THREADS=\"{S}\" is not a whole number from 1 to 64; using N threads",
+             "vantrel-tompg: {IN} -> {OUT}, 64 kbit/s, 44100 Hz, mono",
+             "vantrel-tompg: the header of {IN} says 0.0 s; 1.0 s are there and were encoded",
+             "vantrel-tompg: wrote {OUT} (1.0 s)"}},
         StrangeRun{"InputMissing",
                    L3Enc,
                    {"{GONE}", "{OUT}", "-br", "64000", "-sr", "44100"},

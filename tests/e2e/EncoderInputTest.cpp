@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "EncodeSupport.h"
 
+#include <encoders/CoreLoad.h>
 #include <encoders/Encode.h>
 #include <encoders/Failure.h>
 #include <encoders/Progress.h>
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -442,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Encoders, ChunksAfterTheAudio, testing::ValuesIn(TailRo
 struct ThreadsValue {
     std::string name;
     std::string value;
-    int used; // 0: every core; -1: the value is taken, without a word
+    bool warns; // false: the value is taken, without a word
 };
 
 class ThreadsVariable : public testing::TestWithParam<ThreadsValue> {
@@ -458,26 +460,84 @@ TEST_P(ThreadsVariable, WarnsOnceWhenItIsNotACount) {
 
     EXPECT_EQ(exit.status, 0);
     std::vector<std::string> expected;
-    if (row.used >= 0) {
-        const int cores =
-            std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 1, encoders::MaxEncoderThreads);
-        const int used = row.used == 0 ? cores : row.used;
+    if (row.warns) {
+        // The free cores, however many that is while the tests run: ThreadChoice tells their number.
         expected.push_back("vantrel-l3enc: VANTREL_ENCODER_THREADS=\"" + row.value +
-                           "\" is not a whole number from 1 to 64; using " + std::to_string(used) +
-                           (used == 1 ? " thread" : " threads"));
+                           "\" is not a whole number from 1 to 64; using N threads");
     }
     expected.push_back("vantrel-l3enc: in.wav -> out.mp3, 128 kbit/s, 44100 Hz, stereo");
     expected.push_back("vantrel-l3enc: wrote out.mp3 (2.0 s)");
-    EXPECT_EQ(exit.lines, expected);
+    std::vector<std::string> lines;
+    std::transform(exit.lines.begin(), exit.lines.end(), std::back_inserter(lines), test::WithoutThreadCount);
+    EXPECT_EQ(lines, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, ThreadsVariable,
-                         testing::Values(ThreadsValue{"Zero", "0", 0}, ThreadsValue{"Negative", "-1", 0},
-                                         ThreadsValue{"Letters", "abc", 0}, ThreadsValue{"Empty", "", 0},
-                                         ThreadsValue{"CountWithALetter", "2x", 0},
-                                         ThreadsValue{"AboveTheMost", "65", 64}, ThreadsValue{"One", "1", -1},
-                                         ThreadsValue{"TheMost", "64", -1}),
+                         testing::Values(ThreadsValue{"Zero", "0", true}, ThreadsValue{"Negative", "-1", true},
+                                         ThreadsValue{"Letters", "abc", true}, ThreadsValue{"Empty", "", true},
+                                         ThreadsValue{"CountWithALetter", "2x", true},
+                                         ThreadsValue{"AboveTheMost", "65", true}, ThreadsValue{"One", "1", false},
+                                         ThreadsValue{"TheMost", "64", false}),
                          test::RowName{});
+
+// A machine as the encoder finds it when it starts.
+class FixedLoad : public encoders::CoreLoad {
+public:
+    FixedLoad(int cores, int busy)
+        : cores_(cores)
+        , busy_(busy) {}
+    int cores() const override { return cores_; }
+    int busy() const override { return busy_; }
+
+private:
+    int cores_;
+    int busy_;
+};
+
+struct ThreadChoiceRow {
+    std::string name;
+    std::optional<std::string> variable; // VANTREL_ENCODER_THREADS; none: unset
+    int cores;
+    int busy;
+    int threads;
+    bool warns = false;
+};
+
+class ThreadChoice : public testing::TestWithParam<ThreadChoiceRow> {};
+
+// The encoder takes the cores that are free when it starts, and one when none is: on a busy machine cutting the input
+// into chunks only adds the work of their joins. A thread count that is set still decides.
+TEST_P(ThreadChoice, TakesTheFreeCoresUnlessTold) {
+    const ThreadChoiceRow& row = GetParam();
+    if (row.variable) {
+        ::setenv("VANTREL_ENCODER_THREADS", row.variable->c_str(), 1);
+    } else {
+        ::unsetenv("VANTREL_ENCODER_THREADS");
+    }
+    testing::internal::CaptureStderr();
+    const encoders::EncodeSettings settings =
+        encoders::SettingsFromEnvironment("vantrel-l3enc", FixedLoad(row.cores, row.busy));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::unsetenv("VANTREL_ENCODER_THREADS");
+
+    EXPECT_EQ(settings.threads, row.threads);
+    EXPECT_EQ(!said.empty(), row.warns) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, ThreadChoice,
+    testing::Values(ThreadChoiceRow{"IdleTwoCores", std::nullopt, 2, 0, 2},
+                    ThreadChoiceRow{"OtherCoreBusy", std::nullopt, 2, 1, 1},
+                    ThreadChoiceRow{"EveryCoreBusy", std::nullopt, 2, 2, 1},
+                    ThreadChoiceRow{"MoreWorkThanCores", std::nullopt, 2, 7, 1},
+                    ThreadChoiceRow{"SixteenCoresFiveBusy", std::nullopt, 16, 5, 11},
+                    ThreadChoiceRow{"MoreCoresThanTheMost", std::nullopt, 128, 0, encoders::MaxEncoderThreads},
+                    ThreadChoiceRow{"OneCore", std::nullopt, 1, 0, 1},
+                    ThreadChoiceRow{"SetOnABusyMachine", "2", 2, 2, 2},
+                    ThreadChoiceRow{"SetToOneOnAnIdleMachine", "1", 8, 0, 1},
+                    ThreadChoiceRow{"NotACountOnABusyMachine", "abc", 4, 3, 1, true},
+                    ThreadChoiceRow{"AboveTheMost", "65", 2, 0, encoders::MaxEncoderThreads, true}),
+    test::RowName{});
 
 } // namespace
 } // namespace vantrel

@@ -18,12 +18,16 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +42,6 @@ const std::vector<std::string> ToolsEnvironment{"PATH=/usr/bin:/bin"};
 // use, 5 seconds' worth of whole frames: 191 frames of 1152 samples at 44.1 kHz, 208 at 48 kHz, 191 of 576 at
 // 22.05 kHz. A join falls within the encoders' reach of a chunk's start.
 const std::string FourThreads = "VANTREL_ENCODER_THREADS=4";
-constexpr std::int64_t JoinReachBack = encoders::DefaultJoinReach.back;
-constexpr std::int64_t JoinReachAhead = encoders::DefaultJoinReach.ahead;
 // mpg123 drops the encoder delay LAME declares (576) and its own decoder delay (529).
 constexpr std::int64_t DecoderOffset = 576 + 529;
 
@@ -90,30 +92,64 @@ bool ReportsDamage(const std::string& errors) {
     return false;
 }
 
+// The frames where the chunks joined, from the line the encoder ends with when asked to report its joins.
+std::vector<std::int64_t> JoinFrames(const std::string& errors) {
+    constexpr std::string_view Joined = "joined at frames";
+    const std::size_t at = errors.find(Joined);
+    std::vector<std::int64_t> frames;
+    if (at == std::string::npos) {
+        return frames;
+    }
+    std::istringstream list(errors.substr(at + Joined.size(), errors.find('\n', at) - at - Joined.size()));
+    for (std::int64_t frame = 0; list >> frame;) {
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The MPEG-1 Layer III frames of a file after its tag frame, counted from their headers as a player walks them.
+std::int64_t FramesAfterTheTag(const std::string& path) {
+    const std::string file = test::ReadAll(path);
+    constexpr std::array<int, 15> Kbit{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    constexpr std::array<int, 3> Hertz{44100, 48000, 32000};
+    std::int64_t frames = 0;
+    for (std::size_t at = 0; at + 4 <= file.size(); ++frames) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(file[at + i]); };
+        if (byte(0) != 0xFF || (byte(1) & 0xE0U) != 0xE0U || (byte(1) & 0x18U) != 0x18U) {
+            return -1;
+        }
+        at += static_cast<std::size_t>(144000 * Kbit.at(byte(2) >> 4U) / Hertz.at((byte(2) >> 2U) & 3U) +
+                                       ((byte(2) >> 1U) & 1U));
+    }
+    return frames - 1;
+}
+
 class ParallelEncodeFixture {
 protected:
     std::string inWork(const std::string& name) const { return work.path(name); }
 
-    // Runs the encoder on the input with VANTREL_ENCODER_THREADS set as given.
+    // Runs the encoder on the input with VANTREL_ENCODER_THREADS set as given, and the joins reported.
     ToolRun encode(const std::string& program, const std::string& output, const std::vector<std::string>& options,
                    const std::string& threads) const {
         std::vector<std::string> command{program, inWork("in.wav"), output};
         command.insert(command.end(), options.begin(), options.end());
-        return RunTool(command, {threads});
+        return RunTool(command, {threads, "VANTREL_ENCODER_JOIN_REPORT=1"});
     }
 
-    // Encodes the input in chunks into chunked.mp3 and on one thread into single.mp3; fails when either run fails
-    // or when the input was not cut after all, as a test of joins would then pass for nothing.
-    void encodeChunkedAndSingle(const std::string& program, const std::vector<std::string>& options) const {
+    // Encodes the input in chunks into chunked.mp3 and on one thread into single.mp3, and keeps the frames where the
+    // chunks joined; fails when either run fails or when the input was not cut after all, as a test of joins would
+    // then pass for nothing.
+    void encodeChunkedAndSingle(const std::string& program, const std::vector<std::string>& options) {
         const ToolRun chunked = encode(program, inWork("chunked.mp3"), options, FourThreads);
         const ToolRun single = encode(program, inWork("single.mp3"), options, "VANTREL_ENCODER_THREADS=1");
         ASSERT_EQ(chunked.status, 0) << chunked.errors;
         ASSERT_EQ(single.status, 0) << single.errors;
-        ASSERT_NE(test::ReadAll(inWork("chunked.mp3")), test::ReadAll(inWork("single.mp3")))
-            << "the input was not encoded in chunks";
+        joins = JoinFrames(chunked.errors);
+        ASSERT_FALSE(joins.empty()) << "the input was not encoded in chunks: " << chunked.errors;
     }
 
     test::TempDir work;
+    std::vector<std::int64_t> joins; // of the last chunked encode
 };
 
 // Inputs whose lengths put the end of the stream on, just before and just after a chunk boundary and the frame grid,
@@ -180,17 +216,22 @@ INSTANTIATE_TEST_SUITE_P(
 // two samples may exceed what the tone's coding leaves anywhere else (bar the abrupt start and end of the tone).
 class ChunkJoin : public ParallelEncodeFixture, public testing::Test {};
 
+// The decoded samples a join can touch: frame n's samples start DecoderOffset samples before n * 1152 in the decoded
+// output, and the frames on both sides of the join, with one more on each side for the filter bank's overlap.
+std::pair<std::size_t, std::size_t> AroundJoin(std::int64_t join) {
+    return {static_cast<std::size_t>((join - 2) * 1152 - DecoderOffset),
+            static_cast<std::size_t>((join + 2) * 1152 - DecoderOffset)};
+}
+
 TEST_F(ChunkJoin, PureToneHasNoClickAtTheJoins) {
     VANTREL_SKIP_WITHOUT("mpg123");
-    constexpr std::int64_t ChunkFrames = 191;
-    constexpr int Chunks = 3;
     constexpr std::int64_t Edge = 2 * 1152;
     constexpr std::size_t Window = 44100 / 20;
     // Two steps of a 16-bit sample: another build of LAME or mpg123 may round differently.
     constexpr double StepTolerance = 2.0 / 32768;
     constexpr double LevelToleranceDb = 1;
     test::Tone tone;
-    tone.seconds = static_cast<double>(Chunks * ChunkFrames * 1152 + 576) / tone.samplerate;
+    tone.seconds = static_cast<double>(573 * 1152 + 576) / tone.samplerate;
     test::WriteTone(inWork("in.wav"), tone);
 
     ASSERT_NO_FATAL_FAILURE(encodeChunkedAndSingle(L3Enc, {"-br", "128000", "-sr", "44100"}));
@@ -198,14 +239,12 @@ TEST_F(ChunkJoin, PureToneHasNoClickAtTheJoins) {
     const Decoding input = ReadWave(inWork("in.wav"), {});
     ASSERT_EQ(decoded.frames(), input.frames()) << decoded.run.errors;
 
-    // Frame n's samples start DecoderOffset samples before n * 1152 in the decoded output; a frame more on either
-    // side of the reach, for the filter bank's overlap.
     const auto frames = static_cast<std::size_t>(decoded.frames());
     std::vector<bool> nearJoin(frames, false);
-    for (int join = 1; join < Chunks; ++join) {
-        const std::int64_t from = (join * ChunkFrames - JoinReachBack - 1) * 1152 - DecoderOffset;
-        const std::int64_t to = (join * ChunkFrames + JoinReachAhead) * 1152 - DecoderOffset;
-        std::fill(nearJoin.begin() + from, nearJoin.begin() + to, true);
+    for (const std::int64_t join : joins) {
+        const auto [from, to] = AroundJoin(join);
+        std::fill(nearJoin.begin() + static_cast<std::ptrdiff_t>(from),
+                  nearJoin.begin() + static_cast<std::ptrdiff_t>(to), true);
     }
     const auto channels = static_cast<std::size_t>(decoded.channels);
     const auto sample = [&](const Decoding& audio, std::size_t frame) { return audio.samples[frame * channels]; };
@@ -230,16 +269,22 @@ TEST_F(ChunkJoin, PureToneHasNoClickAtTheJoins) {
 }
 
 // Music-like input: tones over a bed of noise, with a burst of noise four times a second, which drains and refills
-// the bit reservoir as drums do; at both joins of three 5-second chunks the next chunk's main data has to move.
-// 16-bit stereo at 44.1 kHz.
-void WriteBursts(const std::string& path, std::int64_t frames) {
-    constexpr int Rate = 44100;
+// the bit reservoir as drums do, so that at joins the next chunk's main data often has to move. 16-bit stereo at
+// 44.1 kHz.
+// Interleaved stereo samples as a 16-bit WAV at 44.1 kHz.
+void WriteStereo(const std::string& path, const std::vector<double>& samples) {
     SF_INFO info{};
-    info.samplerate = Rate;
+    info.samplerate = 44100;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_double(file, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+    sf_close(file);
+}
+
+void WriteBursts(const std::string& path, std::int64_t frames) {
+    constexpr int Rate = 44100;
     std::minstd_rand random(7);
     std::uniform_real_distribution<double> noise(-1, 1);
     std::vector<double> samples(static_cast<std::size_t>(frames) * 2);
@@ -250,66 +295,130 @@ void WriteBursts(const std::string& path, std::int64_t frames) {
         const double hertz = i % 2 == 0 ? 220 : 330;
         samples[i] = 0.2 * std::sin(2 * std::numbers::pi * hertz * seconds) + (0.15 + burst) * noise(random);
     }
-    sf_writef_double(file, samples.data(), frames);
-    sf_close(file);
+    WriteStereo(path, samples);
 }
 
-// Where main data moves at a join, a fault shows as frames that decode to something else than the single encoder's:
-// near each join the difference to the input must be as quiet as the single encode's in the same place.
-TEST_F(ChunkJoin, BurstsDecodeNearTheJoinsAsTheSingleEncodeDoes) {
-    VANTREL_SKIP_WITHOUT("mpg123");
-    constexpr std::int64_t ChunkFrames = 191;
-    constexpr int Chunks = 3;
-    constexpr std::size_t Window = 44100 / 20;
-    constexpr double LevelToleranceDb = 1;
-    WriteBursts(inWork("in.wav"), Chunks * ChunkFrames * 1152 + 300);
+// Dense material, where the bit reservoir stays low and two encoders that started apart hand over late: pink noise
+// under a sine sweep with a deep tremolo, as bench/encode mixes it with sox. 16-bit stereo at 44.1 kHz.
+void WriteDenseMix(const std::string& path, std::int64_t frames) {
+    constexpr int Rate = 44100;
+    std::minstd_rand random(11);
+    std::uniform_real_distribution<double> white(-1, 1);
+    std::vector<double> samples(static_cast<std::size_t>(frames) * 2);
+    // Pink noise from white through a few first-order filters, each channel its own.
+    std::array<std::array<double, 3>, 2> pink{};
+    const double seconds = static_cast<double>(frames) / Rate;
+    double phase = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t channel = i % 2;
+        const double noise = white(random);
+        auto& state = pink[channel];
+        state[0] = 0.99765 * state[0] + noise * 0.0990460;
+        state[1] = 0.96300 * state[1] + noise * 0.2965164;
+        state[2] = 0.57000 * state[2] + noise * 1.0526913;
+        const double bed = (state[0] + state[1] + state[2] + noise * 0.1848) / 4;
+        const double t = static_cast<double>(i / 2) / Rate;
+        if (channel == 0) {
+            phase += 2 * std::numbers::pi * (220 + 660 * t / seconds) / Rate;
+        }
+        const double tremolo = 1 - 0.9 * (0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3 * t));
+        samples[i] = 0.2 * bed + 0.3 * tremolo * std::sin(phase);
+    }
+    WriteStereo(path, samples);
+}
 
-    ASSERT_NO_FATAL_FAILURE(encodeChunkedAndSingle(L3Enc, {"-br", "128000", "-sr", "44100"}));
+struct JoinInput {
+    std::string name;
+    void (*write)(const std::string& path, std::int64_t frames);
+    std::string kbit;
+};
+
+class JoinsAsCut : public ParallelEncodeFixture, public testing::TestWithParam<JoinInput> {};
+
+// Where main data moves at a join, a fault shows as frames that decode to something else than the single encoder's:
+// at each join, where the encoders cut the input by default, the difference to the input must be as quiet as the
+// single encode's in the same place. The file is as long as the input, and its tag counts the frames it holds.
+TEST_P(JoinsAsCut, DecodeAtEachJoinAsTheSingleEncodeDoes) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    constexpr std::size_t Window = 1152;
+    constexpr double LevelToleranceDb = 1;
+    constexpr std::int64_t InputFrames = 24 * 44100;
+    ASSERT_NO_FATAL_FAILURE(GetParam().write(inWork("in.wav"), InputFrames));
+
+    ASSERT_NO_FATAL_FAILURE(encodeChunkedAndSingle(L3Enc, {"-br", GetParam().kbit + "000", "-sr", "44100"}));
     const Decoding decoded = DecodeWithMpg123(inWork("chunked.mp3"), inWork("chunked.wav"));
     const Decoding reference = DecodeWithMpg123(inWork("single.mp3"), inWork("single.wav"));
     const Decoding input = ReadWave(inWork("in.wav"), {});
-    ASSERT_EQ(decoded.frames(), input.frames()) << decoded.run.errors;
-    ASSERT_EQ(reference.frames(), input.frames()) << reference.run.errors;
+    ASSERT_EQ(decoded.frames(), InputFrames) << decoded.run.errors;
+    ASSERT_EQ(reference.frames(), InputFrames) << reference.run.errors;
     EXPECT_FALSE(ReportsDamage(decoded.run.errors)) << decoded.run.errors;
+    EXPECT_EQ(FramesAfterTheTag(inWork("chunked.mp3")), FramesAfterTheTag(inWork("single.mp3")));
 
     const auto differenceDb = [&](const Decoding& audio, std::size_t start) {
         double power = 0;
         for (std::size_t i = start * 2; i < (start + Window) * 2; ++i) {
             power += (audio.samples[i] - input.samples[i]) * (audio.samples[i] - input.samples[i]);
         }
-        return 10 * std::log10(power / (2 * Window));
+        return 10 * std::log10(power / (2 * Window) + 1e-20);
     };
-    for (int join = 1; join < Chunks; ++join) {
-        const auto from = static_cast<std::size_t>((join * ChunkFrames - JoinReachBack - 1) * 1152 - DecoderOffset);
-        const auto to = static_cast<std::size_t>((join * ChunkFrames + JoinReachAhead) * 1152 - DecoderOffset);
+    ASSERT_GE(joins.size(), 2U);
+    for (const std::int64_t join : joins) {
+        const auto [from, to] = AroundJoin(join);
         double loudest = -200;
         double loudestSingle = -200;
-        for (std::size_t start = from; start < to; start += Window) {
+        for (std::size_t start = from; start + Window <= to; start += Window / 4) {
             loudest = std::max(loudest, differenceDb(decoded, start));
             loudestSingle = std::max(loudestSingle, differenceDb(reference, start));
         }
-        EXPECT_LE(loudest, loudestSingle + LevelToleranceDb) << "near join " << join;
+        EXPECT_LE(loudest, loudestSingle + LevelToleranceDb) << "at the join at frame " << join;
     }
 }
 
-// One thread is the encoder as it was before chunks: the same bytes as the lame program at the same settings, on an
-// input long enough to be cut into chunks otherwise.
-TEST_F(ChunkJoin, OneThreadWritesWhatLameWrites) {
+INSTANTIATE_TEST_SUITE_P(Inputs, JoinsAsCut,
+                         testing::Values(JoinInput{"MusicLike", WriteBursts, "128"},
+                                         JoinInput{"MusicLikeAt64k", WriteBursts, "64"},
+                                         JoinInput{"DenseMix", WriteDenseMix, "128"},
+                                         JoinInput{"DenseMixAt64k", WriteDenseMix, "64"}),
+                         test::RowName{});
+
+// One thread is the encoder as it was before chunks: the same bytes as the lame program at algorithm quality 4 and
+// the same settings, on an input long enough to be cut into chunks otherwise.
+struct LameTwin {
+    std::string name;
+    std::string program;
+    std::vector<std::string> options;
+    int channels;
+    std::string lameKbit;
+};
+
+class OneThread : public ParallelEncodeFixture, public testing::TestWithParam<LameTwin> {};
+
+TEST_P(OneThread, WritesWhatLameWritesAtQuality4) {
     VANTREL_SKIP_WITHOUT("lame");
+    const LameTwin& row = GetParam();
     test::Tone tone;
     tone.seconds = 12;
     tone.hertz = 1000;
+    tone.channels = row.channels;
     test::WriteTone(inWork("in.wav"), tone);
 
-    const ToolRun run =
-        encode(L3Enc, inWork("one.mp3"), {"-br", "128000", "-sr", "44100"}, "VANTREL_ENCODER_THREADS=1");
+    const ToolRun run = encode(row.program, inWork("one.mp3"), row.options, "VANTREL_ENCODER_THREADS=1");
     const ToolRun lame = RunTool(
-        {"lame", "--quiet", "-b", "128", "--resample", "44.1", inWork("in.wav"), inWork("lame.mp3")}, ToolsEnvironment);
+        {"lame", "--quiet", "-q", "4", "-b", row.lameKbit, "--resample", "44.1", inWork("in.wav"), inWork("lame.mp3")},
+        ToolsEnvironment);
 
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_EQ(lame.status, 0) << lame.errors;
     EXPECT_EQ(test::ReadAll(inWork("one.mp3")), test::ReadAll(inWork("lame.mp3")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Encoders, OneThread,
+                         testing::Values(LameTwin{"L3EncStereo128", L3Enc, {"-br", "128000", "-sr", "44100"}, 2, "128"},
+                                         LameTwin{"L3EncStereo64", L3Enc, {"-br", "64000", "-sr", "44100"}, 2, "64"},
+                                         LameTwin{"L3EncMono64", L3Enc, {"-br", "64000", "-sr", "44100"}, 1, "64"},
+                                         LameTwin{"TompgStereo160", Tompg, {"-B80"}, 2, "160"},
+                                         LameTwin{"TompgMono48", Tompg, {"-B48"}, 1, "48"}),
+                         test::RowName{});
 
 // sox reads MP3 through libmad, a decoder of its own that keeps every frame's samples (it skips the tag frame but
 // not the delay and padding the tag declares): the joined stream must decode there as the single encode does, frame
@@ -346,6 +455,7 @@ TEST_F(ChunkJoin, FailedJoinsRunOnWithoutEncodingAnyFrameAThirdTime) {
     encoders::EncodeSettings settings;
     settings.threads = Chunks;
     settings.reach = {0, 0};
+    settings.leadSeconds = 0;
     std::mutex counting;
     std::vector<int> encodings(Chunks * ChunkFrames + 1);
     settings.onEncoded = [&](std::int64_t from, std::int64_t to) {
@@ -361,7 +471,7 @@ TEST_F(ChunkJoin, FailedJoinsRunOnWithoutEncodingAnyFrameAThirdTime) {
         const encoders::StreamFormat format{44100, 44100, 2, 128};
         const auto plan = encoders::PlanChunks(input, format, settings);
         ASSERT_TRUE(plan);
-        ASSERT_EQ(plan->chunks, Chunks);
+        ASSERT_EQ(plan->chunks(), Chunks);
         encoders::PendingOutput output(inWork("chunked.mp3"));
         encoders::Progress progress("test", input.frames());
         counts = encoders::EncodeInChunks(input, format, *plan, settings, output, progress);
@@ -460,6 +570,95 @@ TEST_F(ChunkJoin, TagOfTheJoinedStreamSaysWhatOneCoreLameSays) {
     EXPECT_EQ(single.bytes, single.fileSize);
     EXPECT_EQ(chunked.musicCrc, chunked.musicCrcComputed);
     EXPECT_EQ(chunked.tagCrc, chunked.tagCrcComputed);
+}
+
+// Chunks shorter than a join's reach, with no lead-in and no reach ahead, so that most joins come after the chunk
+// before ran on, often past the start of the chunk after, several in a row: no frame is written twice or left out,
+// the tag counts the frames the file holds, and the file decodes to the input's exact length and level.
+struct RunOnRow {
+    std::string name;
+    void (*write)(const std::string& path, std::int64_t frames);
+};
+
+class RunOns : public ParallelEncodeFixture, public testing::TestWithParam<RunOnRow> {};
+
+TEST_P(RunOns, WriteEachFrameOnceAndCountThemInTheTag) {
+    VANTREL_SKIP_WITHOUT("mpg123");
+    const RunOnRow& row = GetParam();
+    constexpr std::int64_t InputFrames = 16 * 44100 + 300;
+    ASSERT_NO_FATAL_FAILURE(row.write(inWork("in.wav"), InputFrames));
+    encoders::EncodeSettings settings;
+    settings.threads = 4;
+    settings.reach = {4, 0};
+    settings.leadSeconds = 0;
+    settings.chunkSeconds = 0.1;
+
+    encoders::JoinCounts counts;
+    int chunks = 0;
+    {
+        const encoders::WaveReader input(inWork("in.wav"));
+        const encoders::StreamFormat format{44100, 44100, 2, 128};
+        const auto plan = encoders::PlanChunks(input, format, settings);
+        ASSERT_TRUE(plan);
+        chunks = plan->chunks();
+        encoders::PendingOutput output(inWork("chunked.mp3"));
+        encoders::Progress progress("test", input.frames());
+        counts = encoders::EncodeInChunks(input, format, *plan, settings, output, progress);
+        output.commit();
+    }
+    encoders::Encode("test", {inWork("in.wav"), inWork("single.mp3"), 44100, 128, false}, {});
+
+    EXPECT_GE(counts.ranOn, chunks / 4) << "too few chunks ran on to show anything";
+    const TagFields tag = ReadTag(inWork("chunked.mp3"));
+    ASSERT_TRUE(tag.found);
+    EXPECT_EQ(FramesAfterTheTag(inWork("chunked.mp3")), tag.frames);
+    EXPECT_EQ(FramesAfterTheTag(inWork("chunked.mp3")), FramesAfterTheTag(inWork("single.mp3")));
+    const Decoding decoded = DecodeWithMpg123(inWork("chunked.mp3"), inWork("chunked.wav"));
+    const Decoding reference = DecodeWithMpg123(inWork("single.mp3"), inWork("single.wav"));
+    EXPECT_FALSE(ReportsDamage(decoded.run.errors)) << decoded.run.errors;
+    EXPECT_EQ(decoded.frames(), InputFrames);
+    EXPECT_NEAR(decoded.rmsDb(), reference.rmsDb(), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RunOns,
+                         testing::Values(RunOnRow{"MusicLike", WriteBursts}, RunOnRow{"DenseMix", WriteDenseMix}),
+                         test::RowName{});
+
+// The frames a LAME instance writes for the input from a frame on, as a chunk's encoder does.
+std::unique_ptr<encoders::ChunkStream> StreamFrom(const std::string& path, std::int64_t first, std::int64_t frames) {
+    encoders::WaveReader input(path);
+    input.seek(first * 1152);
+    encoders::Mp3Stream lame({44100, 44100, 2, 128}, encoders::StreamPart::Later);
+    auto stream = std::make_unique<encoders::ChunkStream>(first);
+    std::vector<int> block;
+    for (std::int64_t done = 0; done < frames * 1152;) {
+        const std::int64_t got = input.read(block, 1152 * 4);
+        stream->append(lame.encode(block, got), false);
+        done += got;
+    }
+    return stream;
+}
+
+// A chunk that was joined at frame K gives only its frames from K on: the next chunk can join it only after K, and a
+// join moves none of the next chunk's main data into the frames before K, which the stream before it has written.
+TEST_F(ChunkJoin, AStreamJoinedLateGivesNothingBeforeItsJoin) {
+    WriteBursts(inWork("in.wav"), 200 * 1152);
+    constexpr std::int64_t Kept = 60;
+    const auto previous = StreamFrom(inWork("in.wav"), 20, 150);
+    previous->keepFrom(Kept);
+    const auto next = StreamFrom(inWork("in.wav"), 40, 120);
+    const std::string written(reinterpret_cast<const char*>(previous->bytes(20, Kept).data()),
+                              previous->bytes(20, Kept).size());
+
+    for (std::int64_t frame = 41; frame <= Kept; ++frame) {
+        EXPECT_FALSE(previous->layoutJoin(*next, frame)) << "a join at frame " << frame;
+    }
+    const std::optional<encoders::JoinLayout> join = encoders::ChooseJoin(*previous, *next, Kept + 1, Kept + 1, 150);
+    ASSERT_TRUE(join);
+    previous->join(*next, *join);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(previous->bytes(20, Kept).data()), previous->bytes(20, Kept).size()),
+        written);
 }
 
 } // namespace
