@@ -34,7 +34,9 @@ NoticeText ReadyText(const std::string& name, const std::string& folder, std::ch
 }
 
 NoticeText FailedText(const std::string& name, const std::string& lastLine, int waitStatus) {
-    return {"Encoding " + name + " failed", (lastLine.empty() ? std::string() : lastLine + "\n") + EndLine(waitStatus)};
+    // Start with both fields empty names no output at all.
+    return {name.empty() ? "Encoding failed" : "Encoding " + name + " failed",
+            (lastLine.empty() ? std::string() : lastLine + "\n") + EndLine(waitStatus)};
 }
 
 std::string EndLine(int waitStatus) {

@@ -21,7 +21,8 @@ std::string TookText(std::chrono::milliseconds took);
 NoticeText ReadyText(const std::string& name, const std::string& folder, std::chrono::milliseconds took,
                      const std::vector<std::string>& notes = {});
 
-// "Encoding SONG.mp3 failed", its body the encoder's last line and how the encoder ended.
+// "Encoding SONG.mp3 failed" ("Encoding failed" when no output was named), its body the encoder's last line and how the
+// encoder ended.
 NoticeText FailedText(const std::string& name, const std::string& lastLine, int waitStatus);
 
 // How the encoder ended: "The encoder ended with status 3.", "The encoder was ended by signal 9 (Killed).".

@@ -52,6 +52,7 @@ TEST(EndNotices, FailureGivesTheEncodersLastLineAndHowItEnded) {
     const NoticeText killed = FailedText("SONG.mp3", "", W_EXITCODE(0, SIGKILL));
     EXPECT_EQ(killed.summary, "Encoding SONG.mp3 failed");
     EXPECT_EQ(killed.body, "The encoder was ended by signal 9 (Killed).");
+    EXPECT_EQ(FailedText("", "", W_EXITCODE(2, 0)).summary, "Encoding failed") << "Start with both fields empty";
 }
 
 } // namespace
