@@ -2,10 +2,10 @@
 
 #include <platform/DesktopNotice.h>
 #include <platform/OneLine.h>
+#include <ui/EndNotices.h>
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
 
@@ -18,26 +18,6 @@ std::string Sentence(std::string text) {
         text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
     }
     return text + ".";
-}
-
-std::string Duration(std::chrono::milliseconds took) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(took).count();
-    char text[32];
-    if (seconds < 60) {
-        std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(took.count()) / 1000.0);
-    } else {
-        std::snprintf(text, sizeof text, "%lld min %lld s", static_cast<long long>(seconds / 60),
-                      static_cast<long long>(seconds % 60));
-    }
-    return text;
-}
-
-std::string EndLine(int waitStatus) {
-    if (WIFSIGNALED(waitStatus)) {
-        const int signal = WTERMSIG(waitStatus);
-        return "The encoder was ended by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ").";
-    }
-    return "The encoder ended with status " + std::to_string(WEXITSTATUS(waitStatus)) + ".";
 }
 
 } // namespace
@@ -59,12 +39,12 @@ void SayEnd(const std::string& subject, const std::string& outputPath, const Win
     if (WIFEXITED(end.waitStatus) && WEXITSTATUS(end.waitStatus) == 0) {
         std::error_code error;
         const std::filesystem::path output = std::filesystem::absolute(outputPath, error).lexically_normal();
-        NotifyDesktop(subject + " is ready",
-                      "In " + OneLine(output.parent_path().string()) + ", after " + Duration(took));
+        const NoticeText ready = ReadyText(subject, OneLine(output.parent_path().string()), took);
+        NotifyDesktop(ready.summary, ready.body, NoticeKind::Ready);
         return;
     }
-    const std::string last = end.lastLine.empty() ? std::string() : OneLine(end.lastLine) + "\n";
-    NotifyDesktop("Encoding " + subject + " failed", last + EndLine(end.waitStatus));
+    const NoticeText failed = FailedText(subject, OneLine(end.lastLine), end.waitStatus);
+    NotifyDesktop(failed.summary, failed.body, NoticeKind::Failed);
 }
 
 } // namespace vantrel::console

@@ -222,6 +222,10 @@ int RunEncoder(const std::string& program, const std::string& usage, int argc, c
         const std::span<char*> arguments =
             argc > 1 ? std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1)) : std::span<char*>();
         const EncodeJob job = parse(arguments);
+        // Vantrel passes its fields on as they are: an empty one is named for what it is.
+        if (job.input.empty()) {
+            throw UsageFailure("no input file named");
+        }
         if (job.output.empty()) {
             throw UsageFailure("no output file named");
         }

@@ -17,6 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its window-system plugin at run time, so no library dependency names it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# A click on the ready notification opens the MP3 with xdg-open; without it the click does nothing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # Windows encoders run through Wine; the old 32-bit ones also need Wine's 32-bit half.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, wine32")
 

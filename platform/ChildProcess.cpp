@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -49,6 +50,14 @@ struct Prepared {
     int devNull = -1;
     int reportPipe[2] = {-1, -1};
 };
+
+std::string DefaultSearchPath() {
+    const std::size_t length = ::confstr(_CS_PATH, nullptr, 0);
+    std::string path(length, '\0');
+    ::confstr(_CS_PATH, path.data(), length);
+    path.resize(length == 0 ? 0 : length - 1);
+    return path;
+}
 
 ChildStart Refused(int error) {
     ChildStart refused;
@@ -215,6 +224,25 @@ ChildStart StartChild(const ChildOptions& options) {
 
 void WriteReport(int fd, const LaunchReport& report) {
     [[maybe_unused]] const ssize_t written = ::write(fd, &report, sizeof report);
+}
+
+std::string FindOnPath(const std::string& name) {
+    const char* variable = std::getenv("PATH");
+    const std::string folders = variable != nullptr ? variable : DefaultSearchPath();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = folders.find(':', start);
+        const std::string folder = folders.substr(start, end == std::string::npos ? end : end - start);
+        // An empty entry stands for the current folder, as it does for exec.
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (IsExecutableFile(candidate)) {
+            return candidate;
+        }
+        if (end == std::string::npos) {
+            return {};
+        }
+        start = end + 1;
+    }
 }
 
 bool IsExecutableFile(const std::string& path) {

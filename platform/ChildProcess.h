@@ -43,4 +43,8 @@ void WriteReport(int fd, const LaunchReport& report);
 // Whether `path` is a regular file this user may execute.
 bool IsExecutableFile(const std::string& path);
 
+// The program of this name in the first folder of PATH that holds one this user may execute (the system's default
+// search path when PATH is unset), for a start that searches no PATH itself; empty when there is none.
+std::string FindOnPath(const std::string& name);
+
 } // namespace vantrel

@@ -57,9 +57,31 @@ struct Dbus {
     decltype(&dbus_connection_send_with_reply_and_block) sendAndBlock;
 };
 
+// Appends one hint, a string or a byte, to the hints being built.
+template <typename Value>
+bool AppendHint(const Dbus& dbus, DBusMessageIter& hints, const char* key, int type, const Value& value) {
+    const char signature[2] = {static_cast<char>(type), '\0'};
+    DBusMessageIter entry;
+    DBusMessageIter variant;
+    return dbus.openContainer(&hints, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) &&
+           dbus.appendBasic(&entry, DBUS_TYPE_STRING, &key) &&
+           dbus.openContainer(&entry, DBUS_TYPE_VARIANT, signature, &variant) &&
+           dbus.appendBasic(&variant, type, &value) && dbus.closeContainer(&entry, &variant) &&
+           dbus.closeContainer(&hints, &entry);
+}
+
+bool AppendHints(const Dbus& dbus, DBusMessageIter& hints, NoticeKind kind) {
+    const char* const entry = NoticeDesktopEntry;
+    const char* const category = NoticeCategory(kind);
+    const unsigned char urgency = NoticeUrgency(kind);
+    return AppendHint(dbus, hints, "desktop-entry", DBUS_TYPE_STRING, entry) &&
+           (*category == '\0' || AppendHint(dbus, hints, "category", DBUS_TYPE_STRING, category)) &&
+           AppendHint(dbus, hints, "urgency", DBUS_TYPE_BYTE, urgency);
+}
+
 // Notify(app_name s, replaces_id u, app_icon s, summary s, body s, actions as, hints a{sv}, expire_timeout i), sent
 // from the child, which ends right after: what it leaves allocated goes with it.
-bool SendNotify(const std::string& summary, const std::string& body) {
+bool SendNotify(const std::string& summary, const std::string& body, NoticeKind kind) {
     void* const library = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         return false;
@@ -90,14 +112,30 @@ bool SendNotify(const std::string& summary, const std::string& body) {
         dbus.appendBasic(&arguments, DBUS_TYPE_STRING, &texts[2]) &&
         dbus.appendBasic(&arguments, DBUS_TYPE_STRING, &texts[3]) &&
         dbus.openContainer(&arguments, DBUS_TYPE_ARRAY, "s", &actions) && dbus.closeContainer(&arguments, &actions) &&
-        dbus.openContainer(&arguments, DBUS_TYPE_ARRAY, "{sv}", &hints) && dbus.closeContainer(&arguments, &hints) &&
-        dbus.appendBasic(&arguments, DBUS_TYPE_INT32, &expires);
+        dbus.openContainer(&arguments, DBUS_TYPE_ARRAY, "{sv}", &hints) && AppendHints(dbus, hints, kind) &&
+        dbus.closeContainer(&arguments, &hints) && dbus.appendBasic(&arguments, DBUS_TYPE_INT32, &expires);
     return built && dbus.sendAndBlock(bus, notify, ReplyTimeoutMs, &error) != nullptr;
 }
 
 } // namespace
 
-void NotifyDesktop(const std::string& summary, const std::string& body) {
+const char* NoticeCategory(NoticeKind kind) {
+    switch (kind) {
+    case NoticeKind::Ready:
+        return "transfer.complete";
+    case NoticeKind::Failed:
+        return "transfer.error";
+    case NoticeKind::Plain:
+        break;
+    }
+    return "";
+}
+
+unsigned char NoticeUrgency(NoticeKind kind) {
+    return kind == NoticeKind::Failed ? 2 : 1;
+}
+
+void NotifyDesktop(const std::string& summary, const std::string& body, NoticeKind kind) {
     // Asked first: with no bus named, libdbus would start one of its own that outlives us.
     if (!console::SessionBusAnswers()) {
         return;
@@ -108,7 +146,7 @@ void NotifyDesktop(const std::string& summary, const std::string& body) {
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
             ::_exit(1);
         }
-        ::_exit(SendNotify(summary, body) ? 0 : 1);
+        ::_exit(SendNotify(summary, body, kind) ? 0 : 1);
     }
     if (child < 0) {
         return;

@@ -29,14 +29,6 @@ constexpr seconds WinepathDeadline{30};
 constexpr seconds VersionDeadline{10};
 
 // The search path exec would use when PATH is unset.
-std::string DefaultSearchPath() {
-    const std::size_t length = ::confstr(_CS_PATH, nullptr, 0);
-    std::string path(length, '\0');
-    ::confstr(_CS_PATH, path.data(), length);
-    path.resize(length == 0 ? 0 : length - 1);
-    return path;
-}
-
 // Up to `size` bytes from `offset` on; fewer where the file ends.
 std::string ReadAt(int fd, off_t offset, std::size_t size) {
     std::string bytes(size, '\0');
@@ -163,22 +155,7 @@ std::optional<std::string> RunTool(std::vector<std::string> argv, int stream, co
 } // namespace
 
 std::string PosixWineTools::findOnPath(const std::string& name) const {
-    const char* variable = std::getenv("PATH");
-    const std::string folders = variable != nullptr ? variable : DefaultSearchPath();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = folders.find(':', start);
-        const std::string folder = folders.substr(start, end == std::string::npos ? end : end - start);
-        // An empty entry stands for the current folder, as it does for exec.
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (IsExecutableFile(candidate)) {
-            return candidate;
-        }
-        if (end == std::string::npos) {
-            return {};
-        }
-        start = end + 1;
-    }
+    return FindOnPath(name);
 }
 
 std::optional<std::vector<std::string>> PosixWineTools::windowsPaths(const std::vector<std::string>& paths) const {

@@ -7,14 +7,55 @@
 
 #include <module/Modules.h>
 
+#include <QTimer>
+
+#include <chrono>
 #include <type_traits>
 
+namespace {
+
+// How long a ready notice that can still be clicked keeps the console after its window has closed: a notification
+// server that keeps notices in a list may never close it.
+constexpr std::chrono::minutes LingerLimit{10};
+
+} // namespace
+
 VANTREL_MODULE_ENTRY int vantrel_run_console(int* argc, char** argv, const VantrelConsoleJob* job) {
+    using vantrel::console::ConsoleWindow;
     const std::unique_ptr<QApplication> application = vantrel::MakeApplication(*argc, argv);
-    vantrel::console::DesktopNotice notice;
-    vantrel::console::ConsoleWindow window(
+    // The console ends when the window has gone and no notice waits for a click, not when its last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    vantrel::console::XdgOpener opener;
+    vantrel::console::DesktopNotice notice(opener);
+    ConsoleWindow window(
         {job->pid, job->terminal, job->encoderName, job->outputPath, job->outputExisted != 0, job->stopRequests},
         notice);
+    QTimer linger;
+    linger.setSingleShot(true);
+    const auto end = [&notice] {
+        notice.withdraw();
+        QApplication::quit();
+    };
+    QObject::connect(&window, &ConsoleWindow::closed, [&] {
+        // A failure notice leads to the window, which is gone now.
+        if (notice.waiting() && window.state() == ConsoleWindow::State::Succeeded) {
+            linger.start(LingerLimit);
+        } else {
+            end();
+        }
+    });
+    // While the window shows, it stops the encoder and closes itself; after, nothing else keeps the console.
+    QObject::connect(&window, &ConsoleWindow::endRequested, [&] {
+        if (!window.isVisible()) {
+            end();
+        }
+    });
+    QObject::connect(&linger, &QTimer::timeout, end);
+    QObject::connect(&notice, &vantrel::console::DesktopNotice::settled, [&] {
+        if (!window.isVisible()) {
+            QApplication::quit();
+        }
+    });
     window.showQuietly();
     QApplication::exec();
     return window.waitStatus().value_or(0);

@@ -1,6 +1,7 @@
 #include "ConsoleWindow.h"
 
 #include "ConsoleTitle.h"
+#include "EndNotices.h"
 #include "ReadyNotice.h"
 #include "WrittenFormat.h"
 
@@ -36,20 +37,15 @@ QString Text(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QString Duration(qint64 milliseconds) {
-    const qint64 seconds = milliseconds / 1000;
-    if (seconds < 60) {
-        return QStringLiteral("%1 s").arg(static_cast<double>(milliseconds) / 1000.0, 0, 'f', 1);
+// The encoder's last line that holds more than blanks, for the failure notice.
+std::string LastLine(const TerminalText& text) {
+    for (std::size_t i = text.lineCount(); i > 0; --i) {
+        const std::string line = text.line(i - 1);
+        if (const std::size_t end = line.find_last_not_of(" \t"); end != std::string::npos) {
+            return line.substr(0, end + 1);
+        }
     }
-    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
-}
-
-std::string EndLine(int waitStatus) {
-    if (WIFSIGNALED(waitStatus)) {
-        const int signal = WTERMSIG(waitStatus);
-        return "The encoder was ended by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ").";
-    }
-    return "The encoder ended with status " + std::to_string(WEXITSTATUS(waitStatus)) + ".";
+    return {};
 }
 
 } // namespace
@@ -159,6 +155,7 @@ void ConsoleWindow::endOnRequest() {
     while (::read(job_.stopRequests, requests, sizeof requests) > 0) {
     }
     endRequested_ = true;
+    emit endRequested();
     // The question of a close is not waited for: it is answered already.
     if (QWidget* question = QApplication::activeModalWidget()) {
         question->close();
@@ -245,15 +242,17 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
     } else if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
         state_ = State::Succeeded;
         const QFileInfo output(Text(job_.outputPath));
-        QStringList body = writtenFormatNotes();
-        body << tr("In %1, after %2").arg(output.absolutePath(), Duration(clock_.elapsed()));
-        notice_.show(tr("%1 is ready").arg(output.fileName()), body.join(QLatin1Char('\n')));
+        const NoticeText ready = ReadyText(output.fileName().toStdString(), output.absolutePath().toStdString(),
+                                           std::chrono::milliseconds(clock_.elapsed()), writtenFormatNotes());
+        notice_.ready(Text(ready.summary), Text(ready.body), output.absoluteFilePath());
     } else {
         state_ = State::Failed;
+        const NoticeText failed = FailedText(FileNameOf(job_.outputPath), LastLine(text_), waitStatus);
         text_.finish(EndLine(waitStatus));
         showText();
         showTitle();
         QApplication::alert(this);
+        notice_.failed(Text(failed.summary), Text(failed.body), [this] { bringForward(); });
     }
     emit encoderEnded();
     if (state_ != State::Failed || endRequested_) {
@@ -261,14 +260,21 @@ void ConsoleWindow::encoderHasEnded(int waitStatus) {
     }
 }
 
-QStringList ConsoleWindow::writtenFormatNotes() const {
-    QStringList notes;
+std::vector<std::string> ConsoleWindow::writtenFormatNotes() const {
+    std::vector<std::string> notes;
     for (std::size_t i = 0; i < text_.lineCount(); ++i) {
-        if (const std::optional<std::string> note = WrittenFormatNote(text_.line(i))) {
-            notes << Text(*note);
+        if (std::optional<std::string> note = WrittenFormatNote(text_.line(i))) {
+            notes.push_back(std::move(*note));
         }
     }
     return notes;
+}
+
+void ConsoleWindow::bringForward() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void ConsoleWindow::stopEncoder() {
@@ -284,6 +290,9 @@ void ConsoleWindow::stopEncoder() {
 void ConsoleWindow::closeEvent(QCloseEvent* event) {
     if (state_ != State::Running) {
         event->setAccepted(state_ != State::Stopping);
+        if (event->isAccepted()) {
+            emit closed();
+        }
         return;
     }
     event->ignore();

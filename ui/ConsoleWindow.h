@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class QPlainTextEdit;
 class QSocketNotifier;
@@ -56,6 +57,10 @@ public:
 
 signals:
     void encoderEnded();
+    // The window has closed for good.
+    void closed();
+    // The console was asked to end (see Stopping.h): whatever waits for the user must not keep it.
+    void endRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,7 +75,9 @@ private:
     void showTitle();
     void stopEncoder();
     // What the encoder said of a format it wrote in place of the one asked for, for the success notice.
-    QStringList writtenFormatNotes() const;
+    std::vector<std::string> writtenFormatNotes() const;
+    // Shows the failed window in front, for the failure notice's click.
+    void bringForward();
 
     ConsoleJob job_;
     ReadyNotice& notice_;

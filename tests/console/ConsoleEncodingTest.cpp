@@ -246,7 +246,7 @@ const std::string Missing = "the console window module vantrel-console-window.so
 const std::string Refused = "refusing the console window module {bin}/vantrel-console-window.so: "
                             "{bin}/vantrel-console-window.so can be written by others (mode 0666)";
 const std::string WithoutAWindow = "vantrel-console: encoding SONG.mp3 without a window: ";
-const std::string Ready = "SONG.mp3 is ready\tIn {work}, after * s";
+const std::string Ready = "SONG.mp3 is ready\tIn {work}, *";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleKeepsTheEncoding,

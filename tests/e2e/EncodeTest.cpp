@@ -591,6 +591,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TompgWithATrailingArgument", Tompg, {"IN", "OUT", "-B64", ""}, 2, "usage: vantrel-tompg"},
         Refusal{"TompgWithoutANumber", Tompg, {"IN", "OUT", "-B"}, 2, "-B takes kbit/s per channel"},
         Refusal{"EmptyOutputName", Tompg, {"IN", "", "-B64"}, 2, "no output file named"},
+        // What the window's Start gives the encoder with its Input field empty: the output proposed from it is empty
+        // too.
+        Refusal{"EmptyInputAndOutputNames", L3Enc, {"", "", "-br", "128000", "-sr", "44100"}, 2, "no input file named"},
+        Refusal{"EmptyInputName", Tompg, {"", "OUT", "-B64"}, 2, "no input file named"},
         Refusal{"MissingInput", L3Enc, L3encOn("@absent.wav"), 1, "cannot read"},
         Refusal{"InputThatIsNotAudio", Tompg, {"@text.wav", "OUT", "-B64"}, 1, "cannot read"},
         Refusal{"InputIsAFolder", L3Enc, L3encOn("@folder.wav"), 1, "folder.wav: it is a folder"},

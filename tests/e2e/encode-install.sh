@@ -87,6 +87,7 @@ for package in libc6 libstdc++6 libmp3lame0 libsndfile1 libsqlite3-0 libqt6widge
     qt6-qpa-plugins; do
     check "depends on $package" grep -qxF "$package" "$work/depends"
 done
+check "recommends xdg-utils" grep -qxF xdg-utils <(dpkg-deb -f "$deb" Recommends | tr ',' '\n' | awk '{ print $1 }')
 dpkg-deb -f "$deb" Suggests | tr ',' '\n' | awk '{ print $1 }' >"$work/suggests"
 for package in wine wine32; do
     check "suggests $package" grep -qxF "$package" "$work/suggests"

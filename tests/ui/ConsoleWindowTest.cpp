@@ -34,10 +34,22 @@ using Settings = std::vector<std::pair<const char*, std::string>>;
 struct RecordedNotice : ReadyNotice {
     QStringList summaries;
     QStringList bodies;
-    void show(const QString& summary, const QString& body) override {
+    QString output;                     // of the ready notice
+    std::function<void()> bringForward; // of the failure notice
+    bool withdrawn = false;
+
+    void ready(const QString& summary, const QString& body, const QString& mp3) override {
         summaries << summary;
         bodies << body;
+        output = mp3;
     }
+    void failed(const QString& summary, const QString& body, std::function<void()> forward) override {
+        summaries << summary;
+        bodies << body;
+        bringForward = std::move(forward);
+    }
+    void withdraw() override { withdrawn = true; }
+    bool waiting() const override { return false; }
 };
 
 bool Exists(const std::string& path) {
@@ -166,8 +178,9 @@ private slots:
         QVERIFY(!window_->isVisible());
         QCOMPARE(notice_.summaries, QStringList{QStringLiteral("SONG.mp3 is ready")});
         const QString folder = QString::fromStdString(dir_->path());
-        QVERIFY2(notice_.bodies.value(0).startsWith(QStringLiteral("In %1, after ").arg(folder)),
+        QVERIFY2(notice_.bodies.value(0).startsWith(QStringLiteral("In %1, ").arg(folder)),
                  qPrintable(notice_.bodies.value(0)));
+        QCOMPARE(notice_.output, QString::fromStdString(output()));
     }
 
     void failureStaysWithTheStatus_data() {
@@ -193,7 +206,14 @@ private slots:
         QCOMPARE(lastLine(), line);
         QCOMPARE(lastLine(1), killed ? QStringLiteral("fake: 42% ") : QStringLiteral("fake: 100% "));
         QVERIFY(window_->isVisible());
-        QVERIFY(notice_.summaries.isEmpty());
+        // The failure notice gives the encoder's last line and its end, and its click shows the window.
+        QCOMPARE(notice_.summaries, QStringList{QStringLiteral("Encoding SONG.mp3 failed")});
+        QCOMPARE(notice_.bodies.value(0),
+                 (killed ? QStringLiteral("fake: 42%") : QStringLiteral("fake: 100%")) + QLatin1Char('\n') + line);
+        window_->showMinimized();
+        QTRY_VERIFY(window_->isMinimized());
+        notice_.bringForward();
+        QTRY_VERIFY(!window_->isMinimized());
         window_->close();
         QVERIFY(!window_->isVisible());
     }

@@ -1,5 +1,5 @@
 # The window of one encoder run: its plain text and title rules, and the window over a real pseudo-terminal.
-add_executable(console_text_tests TerminalTextTest.cpp WrittenFormatTest.cpp)
+add_executable(console_text_tests EndNoticesTest.cpp TerminalTextTest.cpp WrittenFormatTest.cpp)
 target_link_libraries(console_text_tests PRIVATE vantrel_console_text vantrel_test_main)
 gtest_discover_tests(console_text_tests TEST_PREFIX "console." NO_PRETTY_VALUES PROPERTIES TIMEOUT 60)
 
