@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "DragStrip.h"
+#include "FileDrops.h"
 #include "Form1Controls.h"
 #include "GuiApplication.h"
 #include "OptionsPanel.h"
@@ -95,6 +96,12 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     connect(command2_, &QAbstractButton::clicked, this, &Form1::ChooseOutputFile);
     connect(picture("Image9"), &QAbstractButton::clicked, this, [this] { options_->openBeside(*this); });
     connect(picture("Image1"), &QAbstractButton::clicked, this, [this] { AboutBox::open(about_); });
+    // A file dropped anywhere on the window is the input, except on the output field.
+    auto* drops = new FileDrops(*this, services_.files);
+    const auto takeInput = [this](const std::string& path) { TakeInputFile(path); };
+    drops->route(*this, takeInput);
+    drops->route(*text1_, takeInput);
+    drops->route(*text2_, [this](const std::string& path) { TakeOutputFile(path); });
     connect(&launching_, &QFutureWatcher<LaunchResult>::finished, this, [this] {
         unsetCursor();
         LaunchOutcome(launch_, launching_.result(), services_.reporter);
@@ -173,10 +180,13 @@ void Form1::TerminateApp() {
 void Form1::ChooseInputFile() {
     const std::string chosen =
         services_.chooser.chooseFile("Select Inputfile", {{"Wave Audio (*.wav)", "*.wav"}, {"All files", "*.*"}}, "");
-    if (chosen.empty()) {
-        return;
+    if (!chosen.empty()) {
+        TakeInputFile(chosen);
     }
-    text1_->setText(QString::fromStdString(chosen));
+}
+
+void Form1::TakeInputFile(const std::string& path) {
+    text1_->setText(QString::fromStdString(path));
     proposedOutput_ = QString::fromStdString(OutputNameFor(Text(*text1_)));
     text2_->setText(proposedOutput_);
 }
@@ -192,10 +202,13 @@ void Form1::FollowInput() {
 void Form1::ChooseOutputFile() {
     const std::string chosen = services_.chooser.chooseFile(
         "Select Outputfile", {{"MPEG Audio Layer 3 (*.mp3)", "*.mp3"}, {"All files", "*.*"}}, "");
-    if (chosen.empty()) {
-        return;
+    if (!chosen.empty()) {
+        TakeOutputFile(chosen);
     }
-    text2_->setText(QString::fromStdString(chosen));
+}
+
+void Form1::TakeOutputFile(const std::string& path) {
+    text2_->setText(QString::fromStdString(path));
 }
 
 void Form1::PlayInput() {

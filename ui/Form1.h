@@ -79,6 +79,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A file chosen in a dialog or dropped on the window. A new input proposes its output, whatever the output held:
+    // the user has just named the file to encode.
+    void TakeInputFile(const std::string& path);
+    void TakeOutputFile(const std::string& path);
+
     Form1Services services_;
     EncodingState state_;
     QLineEdit* text1_ = nullptr;

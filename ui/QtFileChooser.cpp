@@ -1,12 +1,16 @@
 #include "QtFileChooser.h"
 
+#include "FileDrops.h"
 #include "FileNameFilter.h"
+
+#include <platform/PosixFileSystem.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTreeView>
 
@@ -79,6 +83,24 @@ void FitColumnsWhenListed(QFileDialog& dialog, const std::shared_ptr<QSize>& giv
     });
 }
 
+// A file dragged from a file manager onto the dialog is chosen by its name in its own folder, which the dialog then
+// shows; the name field alone would take the dragged URI as text and make another name of it.
+void TakeDroppedFile(QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        return;
+    }
+    static const PosixFileSystem files;
+    auto* drops = new FileDrops(dialog, files);
+    const auto take = [&dialog, name](const std::string& path) {
+        const QFileInfo file(QString::fromStdString(path));
+        dialog.setDirectory(file.absolutePath());
+        name->setText(file.fileName());
+    };
+    drops->route(dialog, take);
+    drops->route(*name, take);
+}
+
 } // namespace
 
 QtFileChooser::QtFileChooser(QWidget* parent)
@@ -116,6 +138,7 @@ std::string QtFileChooser::chooseFile(const std::string& title, const std::vecto
         }
     });
     dialog.selectFile(QString::fromStdString(fileName));
+    TakeDroppedFile(dialog);
     const auto given = std::make_shared<QSize>();
     FitColumnsWhenListed(dialog, given);
     if (ChosenSize().isValid()) {

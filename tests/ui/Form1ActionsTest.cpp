@@ -40,16 +40,6 @@ QStringList Flatten(const std::vector<FileFilter>& filters) {
     return list;
 }
 
-// The user replaces a field's whole text, as after selecting it all.
-void TypeOver(QLineEdit& field, const QString& text) {
-    field.setFocus();
-    field.selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(&field, Qt::Key_Delete);
-    else
-        QTest::keyClicks(&field, text);
-}
-
 Qt::MouseButtons ButtonsOf(int state) {
     Qt::MouseButtons buttons;
     buttons.setFlag(Qt::LeftButton, state & 1);

@@ -3,6 +3,7 @@
 #include <FakeServices.h>
 #include <ui/Form1.h>
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -13,6 +14,16 @@ namespace vantrel::test {
 // A text value as the settings reader gives it back.
 inline std::string Stored(const std::string& text) {
     return text;
+}
+
+// The user replaces a field's whole text, as after selecting it all.
+inline void TypeOver(QLineEdit& field, const QString& text) {
+    field.setFocus();
+    field.selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(&field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(&field, text);
 }
 
 // A main window over fake services, as the program builds it before start-up.

@@ -1,6 +1,7 @@
 # The main window: under the offscreen platform, and against a real X server for what only a real one shows.
-foreach(name Form1Controls Form1Actions)
+foreach(name Form1Controls Form1Actions Form1Drops)
     vantrel_widget_test(${name}Test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}Test.cpp ${CMAKE_CURRENT_LIST_DIR}/Form1Fixture.h
+                        ${CMAKE_CURRENT_LIST_DIR}/DragAndDrop.h
                         TIMEOUT 120)
 endforeach()
 vantrel_widget_test(Form1StartTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/Form1StartTest.cpp ${CMAKE_CURRENT_LIST_DIR}/Form1Fixture.h)
