@@ -135,7 +135,7 @@ ModulePath ExamineModulePath(const std::string& path) {
             return {next, std::move(why)};
         }
         if (target[0] == '/') {
-            current = "/";
+            current.assign(1, '/');
         }
         PushNames(std::string(target, static_cast<std::size_t>(length)), names);
     }
