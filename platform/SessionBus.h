@@ -7,8 +7,8 @@ namespace vantrel::console {
 
 // Whether the session bus answers: the bus that libdbus would use (DBUS_SESSION_BUS_ADDRESS, or else
 // $XDG_RUNTIME_DIR/bus), asked to authenticate us and answering within `bound`. A bus that is named nowhere does
-// not answer: libdbus would start one of its own (dbus-launch --autolaunch) that outlives us. Only UNIX socket
-// addresses are asked.
+// not answer: libdbus would start one of its own (dbus-launch --autolaunch) that outlives us. UNIX socket and TCP
+// addresses are asked; a bus that answers the authentication must answer the Hello that follows it too.
 bool SessionBusAnswers(std::chrono::milliseconds bound = std::chrono::seconds(1));
 
 // A bus address that refuses at once: no socket listens at /dev/null. (libdbus takes an unset address as a request

@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SilentBusRow{"WindowSessionBusNeverAccepts", Shows::MainWindow, BusKind::NeverAccepted, {}, SessionSilent},
         SilentBusRow{"WindowSessionBusStopped", Shows::MainWindow, BusKind::Stopped, {}, SessionSilent},
+        SilentBusRow{
+            "WindowSessionBusOnlyAuthenticates", Shows::MainWindow, BusKind::Authenticating, {}, SessionSilent},
         SilentBusRow{"WindowAccessibilityBusStopped", Shows::MainWindow, BusKind::Answering, BusKind::Stopped,
                      AccessibilitySilent},
         SilentBusRow{

@@ -1,5 +1,6 @@
 // Whether the session and accessibility buses answer, asked of real dbus-daemon processes: one that runs, one that is
-// stopped (as a hung desktop session leaves it), a socket nobody accepts from (a stale address), and none.
+// stopped (as a hung desktop session leaves it), a socket nobody accepts from (a stale address), one that answers only
+// the authentication (a sandbox's proxy of a bus that has hung), and none; over UNIX sockets and TCP.
 #include <platform/SessionBus.h>
 
 #include <Processes.h>
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::BusKind;
+using test::BusTransport;
 using test::TestBus;
 
 // Sets or unsets an environment variable for the scope.
@@ -82,13 +84,14 @@ struct KeptOffRow {
     std::optional<BusKind> accessibility; // the accessibility bus
     bool accessibilityNamed;              // by AT_SPI_BUS_ADDRESS; otherwise by the display
     std::string line;
+    BusTransport sessionTransport = BusTransport::Unix;
 };
 
 class KeptOff : public SessionBus, public testing::WithParamInterface<KeptOffRow> {
 protected:
     // The address of a bus of that kind, at a socket named after its role.
-    std::string busAt(const std::string& role, BusKind kind) {
-        buses_.push_back(std::make_unique<TestBus>(dir_.path(role), kind));
+    std::string busAt(const std::string& role, BusKind kind, BusTransport transport = BusTransport::Unix) {
+        buses_.push_back(std::make_unique<TestBus>(dir_.path(role), kind, transport));
         return buses_.back()->address();
     }
 
@@ -99,7 +102,7 @@ protected:
 // as they were named.
 TEST_P(KeptOff, HidesEachSilentBusAndSaysWhich) {
     const KeptOffRow& row = GetParam();
-    const std::string session = row.session ? busAt("session", *row.session) : "";
+    const std::string session = row.session ? busAt("session", *row.session, row.sessionTransport) : "";
     const std::string accessibility = row.accessibility ? busAt("accessibility", *row.accessibility) : "";
     const Variable sessionVariable("DBUS_SESSION_BUS_ADDRESS",
                                    session.empty() ? std::nullopt : std::optional<std::string>(session));
@@ -132,6 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeptOffRow{"StoppedSessionBus", BusKind::Stopped, std::nullopt, false, SessionSilent},
         KeptOffRow{"SessionBusThatNeverAccepts", BusKind::NeverAccepted, std::nullopt, false, SessionSilent},
         KeptOffRow{"SessionBusNotListening", BusKind::NotListening, std::nullopt, false, SessionSilent},
+        KeptOffRow{"SessionBusThatOnlyAuthenticates", BusKind::Authenticating, std::nullopt, false, SessionSilent},
+        KeptOffRow{"SessionBusOverTcp", BusKind::Answering, std::nullopt, false, "", BusTransport::Tcp},
+        KeptOffRow{"SessionBusOverTcpWithANonce", BusKind::Answering, std::nullopt, false, "", BusTransport::NonceTcp},
+        KeptOffRow{"StoppedSessionBusOverTcp", BusKind::Stopped, std::nullopt, false, SessionSilent, BusTransport::Tcp},
+        KeptOffRow{"SessionBusOverTcpThatNeverAccepts", BusKind::NeverAccepted, std::nullopt, false, SessionSilent,
+                   BusTransport::Tcp},
+        KeptOffRow{"SessionBusOverTcpThatOnlyAuthenticates", BusKind::Authenticating, std::nullopt, false,
+                   SessionSilent, BusTransport::Tcp},
+        KeptOffRow{"SessionBusOverTcpNotListening", BusKind::NotListening, std::nullopt, false, SessionSilent,
+                   BusTransport::Tcp},
         KeptOffRow{"StoppedAccessibilityBusNamed", BusKind::Answering, BusKind::Stopped, true, AccessibilitySilent},
         KeptOffRow{"StoppedAccessibilityBusOfTheDisplay", BusKind::Answering, BusKind::Stopped, false,
                    AccessibilitySilent},
@@ -139,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeptOffRow{"BothSilent", BusKind::NeverAccepted, BusKind::Stopped, false, BothSilent}),
     test::RowName{});
 
-TEST_F(SessionBus, AddressesThatAreOursOrNotSocketsAreNotAsked) {
+TEST_F(SessionBus, AddressesThatAreOursOrOfOtherKindsAreNotAsked) {
     for (const std::string& address :
-         {std::string(NoSessionBus), std::string("disabled:"), std::string("tcp:host=localhost,port=1")}) {
+         {std::string(NoSessionBus), std::string("disabled:"), std::string("unixexec:path=/bin/true")}) {
         const Variable session("DBUS_SESSION_BUS_ADDRESS", address);
         EXPECT_EQ(KeepOffSilentBuses(""), "") << address;
         EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), address);
