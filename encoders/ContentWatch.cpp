@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/magic.h>
+#include <poll.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -24,14 +25,30 @@ bool Shared(int descriptor) {
            std::find(Kinds.begin(), Kinds.end(), static_cast<unsigned long>(system.f_type)) != Kinds.end();
 }
 
+bool SameTime(const timespec& one, const timespec& other) {
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// How long a time that moved waits for inotify to hear the call that set it.
+constexpr int TimeSetLimit = 100; // ms
+
+// Whether inotify has something to tell within `milliseconds`.
+bool Heard(int inotify, int milliseconds) {
+    pollfd ready{inotify, POLLIN, 0};
+    while (::poll(&ready, 1, milliseconds) < 0 && errno == EINTR) {
+    }
+    return (ready.revents & POLLIN) != 0;
+}
+
 } // namespace
 
 ContentWatch::ContentWatch(int descriptor, const struct stat& opened)
     : opened_(opened)
+    , settled_(opened.st_mtim)
     , inotify_(Shared(descriptor) ? -1 : ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     // Through the descriptor, so that the watch is on the file that was opened, not on what its name names now.
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    if (inotify_ >= 0 && ::inotify_add_watch(inotify_, self.c_str(), IN_MODIFY) < 0) {
+    if (inotify_ >= 0 && ::inotify_add_watch(inotify_, self.c_str(), IN_MODIFY | IN_ATTRIB) < 0) {
         ::close(inotify_);
         inotify_ = -1;
     }
@@ -44,15 +61,32 @@ ContentWatch::~ContentWatch() {
 }
 
 bool ContentWatch::changed(int descriptor) {
+    const std::lock_guard lock(mutex_);
+    // What inotify has heard is taken in before the file is looked at: a call that set the time it shows has been
+    // heard by then.
+    const bool hearing = listening();
     struct stat now {};
-    if (::fstat(descriptor, &now) != 0 || now.st_size != opened_.st_size) {
+    if (::fstat(descriptor, &now) != 0 || now.st_size != opened_.st_size || written_) {
         return true;
     }
-    const std::lock_guard lock(mutex_);
-    if (listening()) {
-        return written_;
+    if (SameTime(now.st_mtim, settled_)) {
+        timeSet_ = false;
+        return false;
     }
-    return written_ || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec || now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
+    if (!hearing) {
+        return true;
+    }
+    // The time has moved without a write that inotify heard. A call that sets it (a touch) tells inotify before it
+    // returns, though perhaps after this look at the time; a write through a shared mapping never does.
+    if (!timeSet_ && Heard(inotify_, TimeSetLimit)) {
+        listening();
+    }
+    if (written_ || !timeSet_) {
+        return true;
+    }
+    settled_ = now.st_mtim;
+    timeSet_ = false;
+    return false;
 }
 
 bool ContentWatch::listening() {
@@ -75,6 +109,7 @@ bool ContentWatch::listening() {
             std::memcpy(&event, events.data() + at, sizeof event);
             // An overflowed queue may have lost a write; a watch the kernel dropped (IN_IGNORED) hears no more.
             written_ = written_ || (event.mask & (IN_MODIFY | IN_Q_OVERFLOW)) != 0;
+            timeSet_ = timeSet_ || (event.mask & IN_ATTRIB) != 0;
             if ((event.mask & IN_IGNORED) != 0) {
                 ::close(inotify_);
                 inotify_ = -1;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -88,6 +90,21 @@ void WriteWithTheTimeSetBack(const test::TempDir& work) {
     ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times.data(), 0), 0);
 }
 
+// Overwrites a stretch in the middle through a shared mapping, as an editor that maps its file does: inotify hears
+// nothing of it, and no call sets the time that it moves.
+void WriteThroughAMapping(const test::TempDir& work) {
+    const std::string input = InMusic(work, "in.wav");
+    const int fd = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto size = static_cast<std::size_t>(fs::file_size(input));
+    void* const mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    std::memset(static_cast<char*>(mapped) + size / 2, 0x40, 1 << 16);
+    ASSERT_EQ(::msync(mapped, size, MS_SYNC), 0);
+    ::munmap(mapped, size);
+}
+
 const std::vector<Change> Changes{
     {"RenamedOverByALongerFile", [](const test::TempDir& work) { ReplaceWith(work, 2 * InputSeconds); }},
     {"RenamedOverByAShorterFile", [](const test::TempDir& work) { ReplaceWith(work, InputSeconds / 3); }},
@@ -107,10 +124,16 @@ const std::vector<Change> Changes{
              << test::ReadAll(work.path("other.wav"));
      }},
     {"WrittenWithItsTimeSetBack", WriteWithTheTimeSetBack},
+    {"WrittenThroughAMapping", WriteThroughAMapping},
     {"OnlyReadByAnother", [](const test::TempDir& work) { test::ReadAll(InMusic(work, "in.wav")); }, false},
     {"Touched",
      [](const test::TempDir& work) {
          ASSERT_EQ(::utimensat(AT_FDCWD, InMusic(work, "in.wav").c_str(), nullptr, 0), 0);
+     },
+     false},
+    {"ModeChanged",
+     [](const test::TempDir& work) {
+         fs::permissions(InMusic(work, "in.wav"), fs::perms::owner_read | fs::perms::owner_write);
      },
      false},
     {"NameDeleted", [](const test::TempDir& work) { fs::remove(InMusic(work, "in.wav")); }, false},
