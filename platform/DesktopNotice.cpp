@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <dbus/dbus.h>
 #include <dlfcn.h>
 #include <poll.h>
@@ -23,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds NoticeLimit{3000};
 constexpr int ReplyTimeoutMs = 2000;
 
+constexpr const char* Service = "org.freedesktop.Notifications";
+constexpr const char* ObjectPath = "/org/freedesktop/Notifications";
+constexpr const char* Interface = "org.freedesktop.Notifications";
+
 template <typename Function> Function Find(void* library, const char* name) {
     return reinterpret_cast<Function>(::dlsym(library, name));
 }
@@ -39,12 +44,18 @@ struct Dbus {
         , closeContainer(
               Find<decltype(&dbus_message_iter_close_container)>(library, "dbus_message_iter_close_container"))
         , sendAndBlock(Find<decltype(&dbus_connection_send_with_reply_and_block)>(
-              library, "dbus_connection_send_with_reply_and_block")) {}
+              library, "dbus_connection_send_with_reply_and_block"))
+        , iterInit(Find<decltype(&dbus_message_iter_init)>(library, "dbus_message_iter_init"))
+        , argType(Find<decltype(&dbus_message_iter_get_arg_type)>(library, "dbus_message_iter_get_arg_type"))
+        , recurse(Find<decltype(&dbus_message_iter_recurse)>(library, "dbus_message_iter_recurse"))
+        , getBasic(Find<decltype(&dbus_message_iter_get_basic)>(library, "dbus_message_iter_get_basic"))
+        , next(Find<decltype(&dbus_message_iter_next)>(library, "dbus_message_iter_next")) {}
 
     bool complete() const {
         return errorInit != nullptr && busGetPrivate != nullptr && newMethodCall != nullptr &&
                iterInitAppend != nullptr && appendBasic != nullptr && openContainer != nullptr &&
-               closeContainer != nullptr && sendAndBlock != nullptr;
+               closeContainer != nullptr && sendAndBlock != nullptr && iterInit != nullptr && argType != nullptr &&
+               recurse != nullptr && getBasic != nullptr && next != nullptr;
     }
 
     decltype(&dbus_error_init) errorInit;
@@ -55,7 +66,64 @@ struct Dbus {
     decltype(&dbus_message_iter_open_container) openContainer;
     decltype(&dbus_message_iter_close_container) closeContainer;
     decltype(&dbus_connection_send_with_reply_and_block) sendAndBlock;
+    decltype(&dbus_message_iter_init) iterInit;
+    decltype(&dbus_message_iter_get_arg_type) argType;
+    decltype(&dbus_message_iter_recurse) recurse;
+    decltype(&dbus_message_iter_get_basic) getBasic;
+    decltype(&dbus_message_iter_next) next;
 };
+
+// Whether the server's GetCapabilities (as) lists "body-markup"; a server that does not answer is taken for one
+// that shows the body as it is. Its error is its own: libdbus refuses a call whose error is already set, and a failed
+// GetCapabilities would take the Notify after it down.
+bool OffersBodyMarkup(const Dbus& dbus, DBusConnection* bus) {
+    DBusError error;
+    dbus.errorInit(&error);
+    DBusMessage* const ask = dbus.newMethodCall(Service, ObjectPath, Interface, "GetCapabilities");
+    DBusMessage* const reply = ask == nullptr ? nullptr : dbus.sendAndBlock(bus, ask, ReplyTimeoutMs, &error);
+    DBusMessageIter arguments;
+    if (reply == nullptr || !dbus.iterInit(reply, &arguments) || dbus.argType(&arguments) != DBUS_TYPE_ARRAY) {
+        return false;
+    }
+    DBusMessageIter capabilities;
+    for (dbus.recurse(&arguments, &capabilities); dbus.argType(&capabilities) == DBUS_TYPE_STRING;
+         dbus.next(&capabilities)) {
+        const char* capability = nullptr;
+        dbus.getBasic(&capabilities, &capability);
+        if (std::strcmp(capability, "body-markup") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A server that shows markup in bodies reads "<" and "&" in a file name as markup; escaped as Qt's toHtmlEscaped
+// does in the window's notices, and "'" as well.
+std::string MarkupEscaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
 
 // Appends one hint, a string or a byte, to the hints being built.
 template <typename Value>
@@ -93,12 +161,13 @@ bool SendNotify(const std::string& summary, const std::string& body, NoticeKind 
     DBusError error;
     dbus.errorInit(&error);
     DBusConnection* const bus = dbus.busGetPrivate(DBUS_BUS_SESSION, &error);
-    DBusMessage* const notify = dbus.newMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                   "org.freedesktop.Notifications", "Notify");
+    DBusMessage* const notify = dbus.newMethodCall(Service, ObjectPath, Interface, "Notify");
     if (bus == nullptr || notify == nullptr) {
         return false;
     }
-    const char* const texts[] = {"Vantrel", "org.example.Vantrel", summary.c_str(), body.c_str()};
+    // The summary is plain text by the specification, whatever the server offers.
+    const std::string shownBody = OffersBodyMarkup(dbus, bus) ? MarkupEscaped(body) : body;
+    const char* const texts[] = {"Vantrel", "org.example.Vantrel", summary.c_str(), shownBody.c_str()};
     const dbus_uint32_t replaces = 0;
     const dbus_int32_t expires = -1;
     DBusMessageIter arguments;

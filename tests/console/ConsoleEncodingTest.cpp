@@ -1,6 +1,7 @@
 // The real vantrel-console over the real vantrel-l3enc, started as launchers and service managers start programs
 // and with its window module missing or refused, on a private desktop (tests/with-desktop) with a notification
 // service of the test's own: whatever it lacks, the MP3 is written, and a desktop user is told what happened.
+#include <CliRun.h>
 #include <EncodeSupport.h>
 #include <EncoderRecords.h>
 #include <Processes.h>
@@ -49,6 +50,14 @@ public:
     Notifications& operator=(const Notifications&) = delete;
 
     bool ready() const { return ready_; }
+    // Sets what GetCapabilities gives from now on ("body,actions"), as the server's settings would.
+    static bool Offer(const std::string& capabilities, const std::vector<std::string>& environment) {
+        int status = -1;
+        test::Capture({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.Notifications", "/control",
+                       "org.example.FakeNotifications.SetCapabilities", "array:string:" + capabilities},
+                      environment, &status);
+        return status == 0;
+    }
     // Every notice so far, a "SUMMARY<TAB>BODY" line each.
     std::string record() const { return folder_.path("notices"); }
 
@@ -106,6 +115,8 @@ struct ConsoleRun {
     // console's folder, {work} for the output's.
     std::string errors;
     std::vector<std::string> notices;
+    std::string folder = "work";               // the output's, under the test's own
+    std::string capabilities = "body,actions"; // what the notification service offers, as the fake does at its start
 };
 
 class ConsoleKeepsTheEncoding : public testing::TestWithParam<ConsoleRun> {
@@ -151,7 +162,7 @@ protected:
     }
 
     std::string bin() const { return dir_.path("bin"); }
-    std::string work() const { return dir_.path("work"); }
+    std::string work() const { return dir_.path(GetParam().folder); }
 
     static Notifications* notifications_;
     test::TempDir dir_;
@@ -214,6 +225,7 @@ TEST_P(ConsoleKeepsTheEncoding, WritesTheMp3AndTellsTheDesktopUser) {
     test::EncoderStart start;
     start.streams = row.streams;
     start.environment = Environment(row.setting, stopped ? stopped->address() : std::string());
+    ASSERT_TRUE(Notifications::Offer(row.capabilities, Environment(Setting::Desktop, {})));
 
     const test::EncoderExit exit = test::RunEncoder(console(row.module),
                                                     {"--encoder-name", "L3ENC", "--output", output, "--", VANTREL_L3ENC,
@@ -247,6 +259,9 @@ const std::string Refused = "refusing the console window module {bin}/vantrel-co
                             "{bin}/vantrel-console-window.so can be written by others (mode 0666)";
 const std::string WithoutAWindow = "vantrel-console: encoding SONG.mp3 without a window: ";
 const std::string Ready = "SONG.mp3 is ready\tIn {work}, *";
+// Folders whose names a server that shows markup in bodies would take for markup, and what it must be given instead.
+const std::string MarkupFolder = "Tom's \"q&r\" <b>BOLD</b> <i>it</i>";
+const std::string MarkupEscaped = "Tom&#39;s &quot;q&amp;r&quot; &lt;b&gt;BOLD&lt;/b&gt; &lt;i&gt;it&lt;/i&gt;";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleKeepsTheEncoding,
@@ -300,7 +315,38 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    1,
                    WithoutAWindow + Missing,
-                   {NoWindow + "*", "Encoding SONG.mp3 failed\tvantrel-l3enc: *\\nThe encoder ended with status 1."}}),
+                   {NoWindow + "*", "Encoding SONG.mp3 failed\tvantrel-l3enc: *\\nThe encoder ended with status 1."}},
+        // The folder's name and the encoder's last line, which names the input in it, are shown as they are.
+        ConsoleRun{"MarkupInTheFolderEscapedForBodyMarkup",
+                   Streams::Captured,
+                   Setting::Desktop,
+                   WindowModule::Missing,
+                   true,
+                   0,
+                   WithoutAWindow + Missing,
+                   {NoWindow + "*", "SONG.mp3 is ready\tIn */" + MarkupEscaped + ", *"},
+                   MarkupFolder,
+                   "body,body-markup,actions"},
+        ConsoleRun{"MarkupInTheFolderAsItIsWithoutBodyMarkup",
+                   Streams::Captured,
+                   Setting::Desktop,
+                   WindowModule::Missing,
+                   true,
+                   0,
+                   WithoutAWindow + Missing,
+                   {NoWindow + "*", Ready},
+                   MarkupFolder},
+        ConsoleRun{"MarkupInTheEncodersLineEscapedForBodyMarkup",
+                   Streams::Captured,
+                   Setting::Desktop,
+                   WindowModule::Missing,
+                   false,
+                   1,
+                   WithoutAWindow + Missing,
+                   {NoWindow + "*", "Encoding SONG.mp3 failed\tvantrel-l3enc: cannot read */" + MarkupEscaped +
+                                        "/song.wav: Format not recognised.\\nThe encoder ended with status 1."},
+                   MarkupFolder,
+                   "body,body-markup"}),
     test::RowName{});
 
 } // namespace
