@@ -1,8 +1,21 @@
 #include "CommandLinePolicies.h"
 
+#include <module/ModulePath.h>
+
 #include <utility>
 
 namespace vantrel {
+
+namespace {
+
+// Whoever may change the bundled encoder or a folder above it chooses what this program runs, and goes on choosing
+// once its path is remembered: it is examined as a module is. Why it is not to be used; empty when it may be.
+std::string UntrustedEncoder(const std::string& encoder) {
+    const ModulePath examined = ExamineModulePath(encoder);
+    return examined.real.empty() ? "it cannot be examined" : examined.untrusted;
+}
+
+} // namespace
 
 UserReporter::UserReporter(ModuleLoader& module, Surroundings& surroundings, Reporter& lines)
     : module_(module)
@@ -50,9 +63,16 @@ std::string ModuleFileChooser::chooseFile(const std::string& title, const std::v
 
 std::string ModuleFileChooser::withoutDialog(const std::string& title, const std::string& why) {
     const std::string cannotAsk = "Cannot ask \"" + title + "\": " + why + ". ";
+    const std::string chooseOnADesktop = "Start vantrel once on a desktop to choose the encoder, or ";
     if (bundled_.empty()) {
-        reporter_.report(cannotAsk + "Start vantrel once on a desktop to choose the encoder, or install the bundled "
-                                     "encoders vantrel-l3enc and vantrel-tompg beside vantrel.");
+        reporter_.report(cannotAsk + chooseOnADesktop +
+                         "install the bundled encoders vantrel-l3enc and vantrel-tompg beside vantrel.");
+        return {};
+    }
+    if (const std::string untrusted = UntrustedEncoder(bundled_); !untrusted.empty()) {
+        reporter_.report(cannotAsk + "The bundled encoder " + bundled_ + " is not used: " + untrusted + ". " +
+                         chooseOnADesktop +
+                         "install vantrel and its bundled encoders where only root and you can write.");
         return {};
     }
     bundledLine_ = cannotAsk + "Using the bundled encoder " + bundled_;

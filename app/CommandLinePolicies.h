@@ -26,7 +26,8 @@ private:
 
 // The locate dialog of command-line mode, taken from the module when it is first needed. When it cannot be shown
 // (no display answers, or the module is missing), the bundled encoder of the kind asked for is chosen in its place
-// when there is one; otherwise it says what the user can do and answers as a cancelled dialog does.
+// when there is one that only root and the user can change; otherwise it says why not and what the user can do, and
+// answers as a cancelled dialog does.
 //
 // It is also the settings writer of command-line mode, passing each write on: the line that says the bundled encoder
 // was chosen in the dialog's place ends with whether it was remembered, and that is known only once the locate step

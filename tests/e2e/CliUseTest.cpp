@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 enum class Display { Reachable, SilentX, SilentWayland, Absent };
-enum class Encoder { Stored, Refused, Bundled, MovedBundled, Absent };
+enum class Encoder { Stored, Refused, Bundled, MovedBundled, BundledInAnOpenFolder, Absent };
 enum class Input { Wave, Missing, Folder };
 
 // Where a run happens.
@@ -42,7 +42,7 @@ struct Setting {
 // What the user meets.
 struct Outcome {
     int status;
-    // stderr, one entry a line without "vantrel: "; {input}, {display}, {bundled}, {refused} stand for the row's
+    // stderr, one entry a line without "vantrel: "; {input}, {display}, {bundled}, {refused}, {bin} stand for the row's
     Args lines;
     Args windows;        // the titles that came up, in order: the locate dialog, message boxes
     std::string located; // the L3ENC setting afterwards: "{stored}", "{bundled}", "{picked}" or nothing
@@ -57,6 +57,11 @@ struct UseCase {
 const std::string LocateTitle = "Where is L3ENC.EXE?";
 const std::string NoDisplayToAsk = "Cannot ask \"Where is L3ENC.EXE?\": there is no display to show the dialog on. ";
 const std::string UsingBundled = NoDisplayToAsk + "Using the bundled encoder {bundled}, and remembering it.";
+const std::string OpenFolderRefused =
+    NoDisplayToAsk +
+    "The bundled encoder {bundled} is not used: the folder {bin} can be written by others (mode 0777). "
+    "Start vantrel once on a desktop to choose the encoder, or install vantrel and its bundled "
+    "encoders where only root and you can write.";
 const std::string Remedy = NoDisplayToAsk + "Start vantrel once on a desktop to choose the encoder, or install the "
                                             "bundled encoders vantrel-l3enc and vantrel-tompg beside vantrel.";
 const std::string NotLocated = "No encoder started: L3ENC.EXE was not located.";
@@ -233,6 +238,10 @@ TEST_P(CommandLineUse, TellsTheUserWhereTheyAreAndStoresWhatWasLocated) {
     case Encoder::Bundled:
         fs::create_symlink(VANTREL_FAKE_ENCODER, bundled);
         break;
+    case Encoder::BundledInAnOpenFolder:
+        fs::permissions(bin(), fs::perms::all);
+        fs::copy_file(VANTREL_FAKE_ENCODER, bundled);
+        break;
     case Encoder::Absent:
         break;
     }
@@ -257,7 +266,8 @@ TEST_P(CommandLineUse, TellsTheUserWhereTheyAreAndStoresWhatWasLocated) {
                                                     {"{bundled}", bundled},
                                                     {"{refused}", refused},
                                                     {"{stored}", VANTREL_FAKE_ENCODER},
-                                                    {"{picked}", picked()}};
+                                                    {"{picked}", picked()},
+                                                    {"{bin}", bin()}};
     ASSERT_TRUE(finished.ended) << finished.errors;
     EXPECT_EQ(finished.status, expected.status);
     std::string lines;
@@ -368,6 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
         UseCase{"ServerNoDisplayAbsent",
                 {NoTerminal, Display::Absent, Encoder::Absent, Input::Wave},
                 {1, {Remedy, NotLocated}, {}, ""}},
+        // Whoever may write the folder would choose what runs, now and each time after once it was remembered.
+        UseCase{"ServerNoDisplayBundledInAnOpenFolderIsNotUsed",
+                {NoTerminal, Display::Absent, Encoder::BundledInAnOpenFolder, Input::Wave},
+                {1, {OpenFolderRefused, NotLocated}, {}, ""}},
         UseCase{"ServerNoDisplayFolderInput",
                 {NoTerminal, Display::Absent, Encoder::Bundled, Input::Folder},
                 {4, {NotReadable}, {}, ""}}),
