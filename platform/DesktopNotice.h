@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-// What a notice is about, as the notification specification's hints tell the server: its category and urgency.
+// What a notice is about, as the notification protocol's hints tell the server: its category and urgency.
 enum class NoticeKind {
     Plain,  // no category, normal urgency
     Ready,  // an encoding has ended well: "transfer.complete"

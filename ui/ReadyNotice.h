@@ -49,9 +49,9 @@ signals:
     void NotificationClosed(uint id, uint reason);
 };
 
-// Notices through org.freedesktop.Notifications on the session bus, as its specification has them: the ready notice
-// opens the MP3 with the desktop's player when clicked, and offers "Open Folder", which shows it in the file manager
-// (org.freedesktop.FileManager1), or opens its folder where no file manager offers that; the failure notice is
+// Notices through org.freedesktop.Notifications on the session bus, as the freedesktop.org protocol has them: the ready
+// notice opens the MP3 with the desktop's player when clicked, and offers "Open Folder", which shows it in the file
+// manager (org.freedesktop.FileManager1), or opens its folder where no file manager offers that; the failure notice is
 // critical, and brings the window forward when clicked. Both name Vantrel's desktop entry and their category. A server
 // that offers no actions gets the plain notices. Without a session bus or a notification service nothing is shown and
 // nothing is said: the window tells the outcome as well.

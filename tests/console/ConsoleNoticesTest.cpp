@@ -127,8 +127,8 @@ private slots:
         dir_.reset();
     }
 
-    // The ready notice as the specification has it: a default action and "Open Folder", the desktop entry and the
-    // category; until it is clicked or closed the console waits, without its window. Each click reaches its effect.
+    // The ready notice as the notification protocol has it: a default action and "Open Folder", the desktop entry and
+    // the category; until it is clicked or closed the console waits, without its window. Each click reaches its effect.
     void readyNoticeLeadsToTheMp3_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("fileManager"); // whether one offers org.freedesktop.FileManager1

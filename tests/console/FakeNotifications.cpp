@@ -72,10 +72,10 @@ public slots:
 
     QStringList GetCapabilities() { return capabilities; }
 
-    QString GetServerInformation(QString& vendor, QString& version, QString& specification) {
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion) {
         vendor = QStringLiteral("Vantrel's tests");
         version = QStringLiteral("1");
-        specification = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("fake-notifications");
     }
 
