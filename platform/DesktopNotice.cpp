@@ -165,9 +165,9 @@ bool SendNotify(const std::string& summary, const std::string& body, NoticeKind 
     if (bus == nullptr || notify == nullptr) {
         return false;
     }
-    // The summary is plain text by the specification, whatever the server offers.
+    // The summary is always plain text in the notification protocol, whatever the server offers.
     const std::string shownBody = OffersBodyMarkup(dbus, bus) ? MarkupEscaped(body) : body;
-    const char* const texts[] = {"Vantrel", "org.example.Vantrel", summary.c_str(), shownBody.c_str()};
+    const char* const texts[] = {"Vantrel", NoticeDesktopEntry, summary.c_str(), shownBody.c_str()};
     const dbus_uint32_t replaces = 0;
     const dbus_int32_t expires = -1;
     DBusMessageIter arguments;

@@ -244,6 +244,7 @@ std::string HelloMessage() {
     };
     number(0); // the body's length
     number(1); // the serial
+    const std::size_t fieldsLength = message.size();
     number(0); // the header fields' length, filled in below
     const std::size_t fieldsStart = message.size();
     for (const auto& [code, type, value] : {std::tuple{1, 'o', "/org/freedesktop/DBus"},
@@ -258,7 +259,7 @@ std::string HelloMessage() {
     }
     const auto fields = static_cast<std::uint32_t>(message.size() - fieldsStart);
     for (int i = 0; i < 4; ++i) {
-        message[12 + static_cast<std::size_t>(i)] = static_cast<char>((fields >> (8 * i)) & 0xFF);
+        message[fieldsLength + static_cast<std::size_t>(i)] = static_cast<char>((fields >> (8 * i)) & 0xFF);
     }
     align(8);
     return message;
@@ -267,25 +268,24 @@ std::string HelloMessage() {
 // Whether the bus answers as a client needs it to: its authentication, and once that is done its Hello. A stopped
 // bus answers neither; a proxy whose bus has hung (a sandbox's) answers the first and never the second. A bus that
 // refuses us answers, and so does one that hangs up after the Hello: neither keeps a client waiting.
-bool Converses(const Connection& connection, const std::optional<std::string>& nonce, Clock::time_point deadline) {
+bool Converses(int fd, const std::optional<std::string>& nonce, Clock::time_point deadline) {
     std::string uid;
     for (const char digit : std::to_string(::getuid())) {
         constexpr char Hex[] = "0123456789abcdef";
         uid += Hex[static_cast<unsigned char>(digit) >> 4];
         uid += Hex[static_cast<unsigned char>(digit) & 0xF];
     }
-    if (connection.pending ||
-        !SendAll(connection.fd, nonce.value_or("") + '\0' + "AUTH EXTERNAL " + uid + "\r\n", deadline)) {
+    if (!SendAll(fd, nonce.value_or("") + '\0' + "AUTH EXTERNAL " + uid + "\r\n", deadline)) {
         return false;
     }
-    const std::optional<std::string> reply = ReadLine(connection.fd, deadline);
+    const std::optional<std::string> reply = ReadLine(fd, deadline);
     if (!reply) {
         return false;
     }
     if (!reply->starts_with("OK ")) {
         return true;
     }
-    return SendAll(connection.fd, "BEGIN\r\n" + HelloMessage(), deadline) && Ready(connection.fd, POLLIN, deadline);
+    return SendAll(fd, "BEGIN\r\n" + HelloMessage(), deadline) && Ready(fd, POLLIN, deadline);
 }
 
 // Whether the entry names a place a client connects to, of a kind that is asked.
@@ -294,11 +294,8 @@ bool Asked(const Entry& entry) {
            ((entry.transport == "tcp" || entry.transport == "nonce-tcp") && !entry["port"].empty());
 }
 
-// None when nothing listens at the entry, or it is not asked. Otherwise whether it answers in time.
+// None when nothing listens at the entry. Otherwise whether it answers in time.
 std::optional<bool> Answers(const Entry& entry, Clock::time_point deadline) {
-    if (!Asked(entry)) {
-        return std::nullopt;
-    }
     std::optional<std::string> nonce;
     std::optional<Connection> connection;
     if (entry.transport == "unix") {
@@ -309,7 +306,7 @@ std::optional<bool> Answers(const Entry& entry, Clock::time_point deadline) {
     if (!connection) {
         return std::nullopt;
     }
-    const bool answered = Converses(*connection, nonce, deadline);
+    const bool answered = !connection->pending && Converses(connection->fd, nonce, deadline);
     ::close(connection->fd);
     return answered;
 }
@@ -319,7 +316,10 @@ std::optional<bool> Answers(const Entry& entry, Clock::time_point deadline) {
 std::optional<bool> AnswersBefore(const std::string& addresses, Clock::time_point deadline) {
     bool asked = false;
     for (const Entry& entry : EntriesOf(addresses)) {
-        asked = asked || Asked(entry);
+        if (!Asked(entry)) {
+            continue;
+        }
+        asked = true;
         if (const std::optional<bool> answered = Answers(entry, deadline)) {
             return *answered;
         }
