@@ -23,7 +23,7 @@ bool Surroundings::displayReachable() {
             lines_.report(why + ": going on without a display.");
         }
         // Before the dialogs and message boxes load Qt, which would wait for a bus that never answers.
-        if (const std::string buses = *displayReachable_ ? console::KeepOffSilentBuses(answer.accessibilityBus) : "";
+        if (const std::string buses = *displayReachable_ ? KeepOffSilentBuses(answer.accessibilityBus) : "";
             !buses.empty()) {
             lines_.report(buses);
         }

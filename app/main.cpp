@@ -7,12 +7,12 @@
 
 #include <core/ExitStatus.h>
 #include <core/Startup.h>
+#include <platform/Bootstrap.h>
 #include <platform/Display.h>
 #include <platform/OneLine.h>
 #include <platform/PlatformServices.h>
 #include <platform/ProgramFolder.h>
 #include <platform/SessionBus.h>
-#include <platform/StandardStreams.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,7 @@ int RunWindow(int argc, char** argv) {
         std::fprintf(stderr, "vantrel: cannot open the main window: %s\n", vantrel::OneLine(module.error()).c_str());
         return vantrel::Code(vantrel::ExitStatus::NoWindow);
     }
-    if (const std::string buses = vantrel::console::KeepOffSilentBuses(display.accessibilityBus); !buses.empty()) {
+    if (const std::string buses = vantrel::KeepOffSilentBuses(display.accessibilityBus); !buses.empty()) {
         std::fprintf(stderr, "vantrel: %s\n", buses.c_str());
     }
     return run(argc, argv);
@@ -85,7 +85,7 @@ vantrel::ExitStatus RunCommandLine(const std::string& inputText, char* programNa
 
 int main(int argc, char** argv) {
     using vantrel::Request;
-    if (!vantrel::SettleStandardStreams()) {
+    if (!vantrel::bootstrap::Settle(vantrel::bootstrap::Program::Vantrel)) {
         return vantrel::Code(vantrel::ExitStatus::LaunchRefused);
     }
     const Request request = vantrel::ReadArguments(argc, argv);

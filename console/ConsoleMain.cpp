@@ -10,12 +10,12 @@
 #include "WithoutWindow.h"
 
 #include <module/ModuleLoader.h>
+#include <platform/Bootstrap.h>
 #include <platform/ChildProcess.h>
 #include <platform/Display.h>
 #include <platform/EncoderOnPty.h>
 #include <platform/OneLine.h>
 #include <platform/SessionBus.h>
-#include <platform/StandardStreams.h>
 #include <platform/Stopping.h>
 
 #include <cerrno>
@@ -109,7 +109,7 @@ void StopEncoderAtExit() {
 
 int main(int argc, char** argv) {
     // Whoever started us hears that we ended before the encoder started.
-    if (!vantrel::SettleStandardStreams()) {
+    if (!vantrel::bootstrap::Settle(vantrel::bootstrap::Program::Console)) {
         return 127;
     }
     Options options;
@@ -123,8 +123,6 @@ int main(int argc, char** argv) {
         // The encoder must not hold the report pipe open: the starter would wait for its end.
         ::fcntl(options.reportFd, F_SETFD, FD_CLOEXEC);
     }
-    // An ignored SIGCHLD, inherited from whoever started us, would take the encoder's status away.
-    std::signal(SIGCHLD, SIG_DFL);
     const StopRequests requests;
     // Asked before the encoder starts: Qt aborts on a display that does not answer, and the encoding would go
     // with it; and an encoder that writes while nobody reads its terminal waits.
@@ -145,8 +143,7 @@ int main(int argc, char** argv) {
     std::atexit(StopEncoderAtExit);
 
     vantrel::ModuleLoader module(argv[0], vantrel::module::ConsoleWindow);
-    if (const std::string buses = display ? vantrel::console::KeepOffSilentBuses(answer.accessibilityBus) : "";
-        !buses.empty()) {
+    if (const std::string buses = display ? vantrel::KeepOffSilentBuses(answer.accessibilityBus) : ""; !buses.empty()) {
         std::fprintf(stderr, "vantrel-console: %s\n", buses.c_str());
     }
     const auto window = display ? module.entry<VantrelRunConsole>(vantrel::module::RunConsoleEntry) : nullptr;

@@ -11,20 +11,17 @@
 #include "WaveReader.h"
 #include "WaveTags.h"
 
+#include <platform/Bootstrap.h>
 #include <platform/OneLine.h>
 #include <platform/PosixFileSystem.h>
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
 #include <sstream>
-#include <sys/prctl.h>
 #include <thread>
-#include <unistd.h>
 
 namespace vantrel::encoders {
 
@@ -62,27 +59,6 @@ StreamFormat ChooseFormat(const std::string& program, const EncodeJob& job, cons
                   << " Hz; encoding at " << bitrate.used << " kbit/s\n";
     }
     return {input.samplerate(), samplerate.used, input.channels(), bitrate.used};
-}
-
-// Makes sure descriptors 0 to 2 are open before any file is: a closed one would be handed to the input or the
-// output, and what is meant for stderr would be written into the MP3. False when even /dev/null cannot be had.
-bool StandardDescriptorsOpen() {
-    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-        if (::fcntl(descriptor, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != descriptor) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A starter that dies may have the system end us with a signal of its choice (vantrel-console asks for SIGKILL, so
-// that no encoder outlives its window). SIGTERM ends us as surely, and lets the output's handler remove the
-// temporary file first; an encoder of another make still gets what was asked.
-void EndGentlyWithTheParent() {
-    int signal = 0;
-    if (::prctl(PR_GET_PDEATHSIG, &signal) == 0 && signal != 0 && signal != SIGTERM) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    }
 }
 
 // One LAME instance over the whole input, from where the reader stands; gives the frames encoded.
@@ -210,13 +186,9 @@ std::optional<long> ParseCount(const std::string& text) {
 
 int RunEncoder(const std::string& program, const std::string& usage, int argc, char** argv,
                const std::function<EncodeJob(std::span<char*>)>& parse) {
-    if (!StandardDescriptorsOpen()) {
+    if (!bootstrap::Settle(bootstrap::Program::Encoder)) {
         return 1;
     }
-    EndGentlyWithTheParent();
-    // A reader of stderr that goes away (a pipe into `head`) must not end the encoding: its lines are lost, the MP3
-    // is not.
-    std::signal(SIGPIPE, SIG_IGN);
     try {
         // A program can be started with no arguments at all, not even its own name.
         const std::span<char*> arguments =

@@ -7,6 +7,8 @@
 #include "Progress.h"
 #include "WaveReader.h"
 
+#include <platform/Bootstrap.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -94,11 +96,7 @@ private:
     void work() {
         // Ending signals go to the main thread: the output's handler must not run while that thread holds them back
         // to rename the finished file.
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaddset(&ending, number);
-        }
+        const sigset_t ending = bootstrap::EndingSignalSet();
         pthread_sigmask(SIG_BLOCK, &ending, nullptr);
         const int ahead = 2 * plan_.threads;
         for (;;) {

@@ -2,6 +2,8 @@
 
 #include "Failure.h"
 
+#include <platform/Bootstrap.h>
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -32,13 +34,11 @@ extern "C" void RemoveAndDie(int signalNumber) {
     std::raise(signalNumber);
 }
 
-constexpr std::array<int, 3> EndingSignals{SIGINT, SIGTERM, SIGHUP};
-
 void RemoveOnEndingSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveAndDie;
     sigemptyset(&action.sa_mask);
-    for (const int number : EndingSignals) {
+    for (const int number : bootstrap::EndingSignals) {
         struct sigaction previous {};
         sigaction(number, nullptr, &previous);
         // nohup ignores SIGHUP so that the run outlives its terminal; it stays ignored.
@@ -52,11 +52,7 @@ void RemoveOnEndingSignals() {
 class SignalsHeld {
 public:
     SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int number : EndingSignals) {
-            sigaddset(&held, number);
-        }
+        const sigset_t held = bootstrap::EndingSignalSet();
         sigprocmask(SIG_BLOCK, &held, &previous_);
     }
     SignalsHeld(const SignalsHeld&) = delete;

@@ -2,9 +2,9 @@
 
 #include "ModulePath.h"
 
+#include <platform/Bootstrap.h>
 #include <platform/ProgramFolder.h>
 
-#include <cstdlib>
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
@@ -13,17 +13,6 @@
 namespace vantrel {
 
 namespace {
-
-// With no session bus named, Qt's D-Bus users (the accessibility bridge, the file dialog's theme) would connect to the
-// bus at $XDG_RUNTIME_DIR/bus, or have libdbus start a dbus-daemon that outlives the program and writes ~/.dbus. An
-// address of a transport that does not exist makes each of them fail at once instead; the processes started later
-// (an encoder's console window) inherit it, and leave the bus alone as well.
-void KeepOffUnnamedSessionBus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0') {
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    }
-}
 
 // A name the module exports as data, not code, would be called into and crash the program.
 bool IsFunction(void* address) {
@@ -69,7 +58,7 @@ bool ModuleLoader::loadFrom(const std::string& path) {
         error_ = "refusing " + kind() + " " + path + ": " + why;
         return false;
     }
-    KeepOffUnnamedSessionBus();
+    bootstrap::KeepOffUnnamedSessionBus();
     void* handle = ::dlopen(examined.real.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error_ = "cannot load " + kind() + ": " + std::string(::dlerror());

@@ -206,7 +206,7 @@ unsigned char NoticeUrgency(NoticeKind kind) {
 
 void NotifyDesktop(const std::string& summary, const std::string& body, NoticeKind kind) {
     // Asked first: with no bus named, libdbus would start one of its own that outlives us.
-    if (!console::SessionBusAnswers()) {
+    if (!SessionBusAnswers()) {
         return;
     }
     const pid_t parent = ::getpid();

@@ -1,5 +1,7 @@
 #include "Display.h"
 
+#include "Bootstrap.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -315,14 +317,11 @@ bool PluginInstalled(const std::string& platform) {
     });
 }
 
-// The platforms in the order Qt tries them: QT_QPA_PLATFORM (or "xcb;wayland", which the window module sets when it
-// is unset or empty) is a list separated by ';'; each entry is a name, compared in lower case, and options after
+// The platforms in the order Qt tries them: the list (platform/Bootstrap.h) is separated by ';'; each entry is a name,
+// compared in lower case, and options after
 // ':'. Empty entries and empty parts are skipped, as Qt skips them.
 std::vector<std::string> Platforms() {
-    std::string list = Variable("QT_QPA_PLATFORM");
-    if (list.empty()) {
-        list = "xcb;wayland";
-    }
+    const std::string list = bootstrap::QtPlatforms();
     std::vector<std::string> platforms;
     for (std::size_t start = 0; start < list.size();) {
         const std::size_t end = std::min(list.find(';', start), list.size());

@@ -129,7 +129,7 @@ std::optional<std::string> RunTool(std::vector<std::string> argv, int stream, co
     posix_spawn_file_actions_adddup2(&actions, outputPipe[1], stream);
     posix_spawn_file_actions_addopen(&actions, stream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO, "/dev/null",
                                      O_WRONLY, 0);
-    // Our SIGPIPE is ignored (platform/StandardStreams.h); the tool starts with the default handling of every signal.
+    // Our SIGPIPE is ignored (platform/Bootstrap.h); the tool starts with the default handling of every signal.
     sigset_t allSignals;
     sigfillset(&allSignals);
     posix_spawnattr_t attributes;

@@ -1,5 +1,7 @@
 #include "SessionBus.h"
 
+#include "Bootstrap.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -23,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace vantrel::console {
+namespace vantrel {
 
 namespace {
 
@@ -330,7 +332,8 @@ std::optional<bool> AnswersBefore(const std::string& addresses, Clock::time_poin
 // Whether a bus named there would keep a connection waiting: the entry it would use does not answer, or none of its
 // entries listens.
 bool Silent(const std::string& addresses, Clock::time_point deadline) {
-    return !addresses.empty() && addresses != NoSessionBus && !AnswersBefore(addresses, deadline).value_or(true);
+    return !addresses.empty() && addresses != bootstrap::NoBusAddress &&
+           !AnswersBefore(addresses, deadline).value_or(true);
 }
 
 std::string Variable(const char* name) {
@@ -348,17 +351,17 @@ bool SessionBusAnswers(std::chrono::milliseconds bound) {
 std::string KeepOffSilentBuses(const std::string& displayAccessibilityBus, std::chrono::milliseconds bound) {
     const Clock::time_point deadline = Clock::now() + bound;
     std::vector<std::string> silent;
-    // A bus that is not named at all is left to the module loader, and NoSessionBus was decided on by whoever started
-    // us; neither is asked.
+    // A bus that is not named at all is left to the module loader, and bootstrap::NoBusAddress was decided on by
+    // whoever started us; neither is asked.
     if (Silent(Variable(AddressVariable), deadline)) {
-        ::setenv(AddressVariable, NoSessionBus, 1);
+        ::setenv(AddressVariable, bootstrap::NoBusAddress, 1);
         silent.emplace_back("session bus");
     }
     const std::string named = Variable(AccessibilityVariable);
     const std::string accessibility = named.empty() ? displayAccessibilityBus : named;
     if (Silent(accessibility, deadline)) {
         // Named, it is the only accessibility bus Qt connects to.
-        ::setenv(AccessibilityVariable, NoSessionBus, 1);
+        ::setenv(AccessibilityVariable, bootstrap::NoBusAddress, 1);
         silent.emplace_back("accessibility bus");
     }
     switch (silent.size()) {
@@ -371,4 +374,4 @@ std::string KeepOffSilentBuses(const std::string& displayAccessibilityBus, std::
     }
 }
 
-} // namespace vantrel::console
+} // namespace vantrel

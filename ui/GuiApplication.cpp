@@ -2,19 +2,15 @@
 
 #include "pictures/EmbeddedPictures.h"
 
-namespace vantrel {
+#include <platform/Bootstrap.h>
 
-void PreferXcbPlatform() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-    }
-}
+namespace vantrel {
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
     if (QCoreApplication::instance()) {
         return nullptr;
     }
-    PreferXcbPlatform();
+    bootstrap::ChooseQtPlatforms();
     auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setWindowIcon(ProgramIcon());

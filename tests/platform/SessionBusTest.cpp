@@ -1,6 +1,7 @@
 // Whether the session and accessibility buses answer, asked of real dbus-daemon processes: one that runs, one that is
 // stopped (as a hung desktop session leaves it), a socket nobody accepts from (a stale address), one that answers only
 // the authentication (a sandbox's proxy of a bus that has hung), and none; over UNIX sockets and TCP.
+#include <platform/Bootstrap.h>
 #include <platform/SessionBus.h>
 
 #include <Processes.h>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::console {
+namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
@@ -116,11 +117,11 @@ TEST_P(KeptOff, HidesEachSilentBusAndSaysWhich) {
         return set == nullptr ? std::string("(unset)") : std::string(set);
     };
     const auto silent = [](std::optional<BusKind> bus) { return bus && *bus != BusKind::Answering; };
-    EXPECT_EQ(value("DBUS_SESSION_BUS_ADDRESS"), silent(row.session) ? NoSessionBus
+    EXPECT_EQ(value("DBUS_SESSION_BUS_ADDRESS"), silent(row.session) ? bootstrap::NoBusAddress
                                                  : session.empty()   ? "(unset)"
                                                                      : session);
     const std::string namedAccessibility = row.accessibilityNamed ? accessibility : "(unset)";
-    EXPECT_EQ(value("AT_SPI_BUS_ADDRESS"), silent(row.accessibility) ? NoSessionBus : namedAccessibility);
+    EXPECT_EQ(value("AT_SPI_BUS_ADDRESS"), silent(row.accessibility) ? bootstrap::NoBusAddress : namedAccessibility);
 }
 
 const std::string SessionSilent = "The session bus did not answer: going on without it.";
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SessionBus, AddressesThatAreOursOrOfOtherKindsAreNotAsked) {
     for (const std::string& address :
-         {std::string(NoSessionBus), std::string("disabled:"), std::string("unixexec:path=/bin/true")}) {
+         {std::string(bootstrap::NoBusAddress), std::string("disabled:"), std::string("unixexec:path=/bin/true")}) {
         const Variable session("DBUS_SESSION_BUS_ADDRESS", address);
         EXPECT_EQ(KeepOffSilentBuses(""), "") << address;
         EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), address);
@@ -162,4 +163,4 @@ TEST_F(SessionBus, AddressesThatAreOursOrOfOtherKindsAreNotAsked) {
 }
 
 } // namespace
-} // namespace vantrel::console
+} // namespace vantrel

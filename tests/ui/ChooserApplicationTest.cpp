@@ -1,3 +1,4 @@
+#include <platform/Bootstrap.h>
 #include <ui/GuiApplication.h>
 
 #include <QTest>
@@ -5,7 +6,7 @@
 #include <PrivateHome.h>
 
 using vantrel::MakeApplication;
-using vantrel::PreferXcbPlatform;
+using vantrel::bootstrap::ChooseQtPlatforms;
 
 class ChooserApplicationTest : public QObject {
     Q_OBJECT
@@ -64,7 +65,7 @@ void ChooserApplicationTest::prefersXcbWhenNoPlatformIsChosen() {
     else
         qunsetenv("QT_QPA_PLATFORM");
 
-    PreferXcbPlatform();
+    ChooseQtPlatforms();
 
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), used);
 }
