@@ -1,10 +1,10 @@
 #include "Processes.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <memory>
 #include <sstream>
 #include <sys/wait.h>
@@ -13,9 +13,26 @@
 
 namespace vantrel::test {
 
+// With read(2) rather than a stream: a read error (ESRCH from the /proc file of a process that has just ended) makes
+// libstdc++'s file buffer throw from under an istreambuf_iterator.
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return {};
+    }
+    std::string text;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(file);
+    return text;
 }
 
 std::vector<char*> ExecVector(std::vector<std::string>& texts) {
