@@ -1,10 +1,10 @@
 // vantrel-console [--report-fd N] [--encoder-name NAME] [--output PATH] -- ENCODER [ARGUMENTS...]
 //
 // The window of one encoder run: starts the encoder on a pseudo-terminal, reports the exec's result to whoever
-// started us (on descriptor N), and only then loads the window module, so that Vantrel waits for the encoder's start
-// and never for a window. Without a display or a window module, the encoder's output goes to our stderr instead; a
-// desktop user is told of a missing window, and of the end, in notices.
-// However the console ends, its encoder ends with it.
+// started us (on descriptor N), and only then loads the console window module, so that Vantrel waits for the
+// encoder's start and never for a window. Without a display or that module, the encoder's output goes to our stderr
+// instead; a desktop user is told of a missing window, and of the end, in notices.
+// However the console ends, its encoder ends with it: the run (platform/EncoderRun.h) sees to that.
 
 #include "WindowlessNotices.h"
 #include "WithoutWindow.h"
@@ -13,10 +13,10 @@
 #include <platform/Bootstrap.h>
 #include <platform/ChildProcess.h>
 #include <platform/Display.h>
-#include <platform/EncoderOnPty.h>
+#include <platform/EncoderRun.h>
 #include <platform/OneLine.h>
 #include <platform/SessionBus.h>
-#include <platform/Stopping.h>
+#include <platform/StopRequests.h>
 
 #include <cerrno>
 #include <charconv>
@@ -34,8 +34,8 @@
 
 namespace {
 
-using vantrel::console::EncoderOnPty;
-using vantrel::console::StopRequests;
+using vantrel::EncoderRun;
+using vantrel::StopRequests;
 
 struct Options {
     int reportFd = -1;
@@ -81,30 +81,6 @@ int ExitStatusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
 
-// The run, for the exit handler.
-struct Run {
-    pid_t encoder = -1;
-    std::string outputPath;
-    bool outputExisted = false;
-};
-Run currentRun;
-
-// Qt ends the process with exit() when its X server goes away, from inside the window's event loop: the encoder
-// still runs then, and is stopped as a stop request would.
-void StopEncoderAtExit() {
-    if (currentRun.encoder < 0 || ::waitpid(currentRun.encoder, nullptr, WNOHANG) != 0) {
-        return;
-    }
-    ::killpg(currentRun.encoder, SIGTERM);
-    for (int waited = 0; ::waitpid(currentRun.encoder, nullptr, WNOHANG) == 0; waited += 10) {
-        if (waited == static_cast<int>(vantrel::console::StopGrace.count())) {
-            ::killpg(currentRun.encoder, SIGKILL);
-        }
-        ::usleep(10000);
-    }
-    vantrel::console::RemoveIfCreated(currentRun.outputPath, currentRun.outputExisted);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,19 +104,17 @@ int main(int argc, char** argv) {
     // with it; and an encoder that writes while nobody reads its terminal waits.
     const vantrel::DisplayAnswer answer = vantrel::ProbeDisplay();
     const bool display = answer.state == vantrel::DisplayAnswer::State::Reachable;
-    const bool outputExisted = vantrel::console::PathExists(options.outputPath);
 
-    const EncoderOnPty encoder = vantrel::console::StartOnPty(options.encoder);
-    Report(options.reportFd, encoder.error);
-    if (encoder.error != 0) {
+    EncoderRun run(options.encoder, options.outputPath);
+    Report(options.reportFd, run.error());
+    if (run.error() != 0) {
         if (options.reportFd < 0) {
             std::fprintf(stderr, "vantrel-console: cannot start %s: %s\n", vantrel::OneLine(options.encoder[0]).c_str(),
-                         std::strerror(encoder.error));
+                         std::strerror(run.error()));
         }
         return 127;
     }
-    currentRun = {encoder.pid, options.outputPath, outputExisted};
-    std::atexit(StopEncoderAtExit);
+    EncoderRun::endAtExit(&run);
 
     vantrel::ModuleLoader module(argv[0], vantrel::module::ConsoleWindow);
     if (const std::string buses = display ? vantrel::KeepOffSilentBuses(answer.accessibilityBus) : ""; !buses.empty()) {
@@ -155,8 +129,7 @@ int main(int argc, char** argv) {
         if (display) {
             vantrel::console::SayNoWindow(subject, module.error());
         }
-        const vantrel::console::WindowlessEnd end =
-            vantrel::console::RunWithoutWindow(encoder, requests, options.outputPath, outputExisted);
+        const vantrel::console::WindowlessEnd end = vantrel::console::RunWithoutWindow(run, requests);
         if (display && StopRequests::received() == 0) {
             vantrel::console::SayEnd(
                 subject, options.outputPath, end,
@@ -164,9 +137,14 @@ int main(int argc, char** argv) {
         }
         status = end.waitStatus;
     } else {
-        const VantrelConsoleJob job{
-            encoder.pid,           encoder.terminal, options.encoderName.c_str(), options.outputPath.c_str(),
-            outputExisted ? 1 : 0, requests.fd()};
+        // The window's module owns the run from here, and stops it at an exit of its own.
+        const EncoderRun::Handover handover = run.release();
+        const VantrelConsoleJob job{handover.pid,
+                                    handover.terminal,
+                                    options.encoderName.c_str(),
+                                    handover.outputPath.c_str(),
+                                    handover.outputExisted ? 1 : 0,
+                                    requests.fd()};
         status = window(module.qtArgc(), module.qtArgv(), &job);
     }
     if (StopRequests::received() != 0) {

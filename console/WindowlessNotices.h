@@ -7,8 +7,8 @@
 
 namespace vantrel::console {
 
-// What a console tells a desktop user when a display answers and its window module is missing or refused: the
-// window would have shown the encoding and given its notice, and without these the user would learn nothing.
+// What a console tells a desktop user when a display answers and the console window module is missing or refused:
+// the window would have shown the encoding and given its notice, and without these the user would learn nothing.
 // `subject` names the encoding: the output's file name ("SONG.mp3").
 
 // One line on stderr and a notice, both naming the refusal (the module loader's error).

@@ -1,26 +1,15 @@
 #include "WithoutWindow.h"
 
-#include <platform/Stopping.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <optional>
 #include <poll.h>
 #include <string_view>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantrel::console {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Where the kernel has no pidfd, the encoder's end is looked for this often.
-constexpr int ExitPollMs = 100;
 
 // A line longer than this is kept only up to here: it is for a notice.
 constexpr std::size_t LineLimit = 4096;
@@ -80,11 +69,11 @@ Passed PassOn(int terminal, LastLine& line) {
     return Passed::Some;
 }
 
-int PollTimeout(bool exitReadable, std::optional<Clock::time_point> killAt) {
-    int timeout = exitReadable ? -1 : ExitPollMs;
-    if (killAt) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*killAt - Clock::now()).count();
-        const int bounded = static_cast<int>(std::max<decltype(left)>(left, 0));
+// Until the run has something for update(): its end without a pidfd is looked for, and a kill that waits is due.
+int PollTimeout(const EncoderRun& run) {
+    int timeout = run.exitFd() >= 0 ? -1 : static_cast<int>(EncoderRun::ExitPoll.count());
+    if (const auto left = run.untilKill()) {
+        const int bounded = static_cast<int>(left->count());
         timeout = timeout < 0 ? bounded : std::min(timeout, bounded);
     }
     return timeout;
@@ -92,52 +81,26 @@ int PollTimeout(bool exitReadable, std::optional<Clock::time_point> killAt) {
 
 } // namespace
 
-WindowlessEnd RunWithoutWindow(const EncoderOnPty& encoder, const StopRequests& requests, const std::string& outputPath,
-                               bool outputExisted) {
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, encoder.pid, 0));
+WindowlessEnd RunWithoutWindow(EncoderRun& run, const StopRequests& requests) {
     bool reading = true;
-    bool stopping = false;
-    std::optional<Clock::time_point> killAt;
-    std::optional<int> status;
     LastLine line;
-    while (!status) {
-        pollfd watched[] = {{reading ? encoder.terminal : -1, POLLIN, 0},
-                            {pidfd, POLLIN, 0},
-                            {stopping ? -1 : requests.fd(), POLLIN, 0}};
-        ::poll(watched, 3, PollTimeout(pidfd >= 0, killAt));
+    while (!run.update()) {
+        pollfd watched[] = {{reading ? run.terminal() : -1, POLLIN, 0},
+                            {run.exitFd(), POLLIN, 0},
+                            {run.stopped() ? -1 : requests.fd(), POLLIN, 0}};
+        ::poll(watched, 3, PollTimeout(run));
         if (watched[2].revents != 0) {
-            stopping = true;
-            ::killpg(encoder.pid, SIGTERM);
-            killAt = Clock::now() + StopGrace;
-        }
-        if (killAt && Clock::now() >= *killAt) {
-            ::killpg(encoder.pid, SIGKILL);
-            killAt.reset();
+            run.stop();
         }
         if (watched[0].revents != 0) {
-            reading = PassOn(encoder.terminal, line) != Passed::Closed;
-        }
-        int waitStatus = 0;
-        const pid_t ended = ::waitpid(encoder.pid, &waitStatus, WNOHANG);
-        if (ended == encoder.pid) {
-            status = waitStatus;
-        } else if (ended < 0 && errno != EINTR) {
-            // Someone else reaped it: its status is lost, and there is nothing left to wait for.
-            status = W_EXITCODE(127, 0);
+            reading = PassOn(run.terminal(), line) != Passed::Closed;
         }
     }
     // What the encoder wrote last, up to what its terminal holds now: a program it left behind may keep the
     // terminal open, and is not waited for.
-    while (reading && PassOn(encoder.terminal, line) == Passed::Some) {
+    while (reading && PassOn(run.terminal(), line) == Passed::Some) {
     }
-    ::close(encoder.terminal);
-    if (pidfd >= 0) {
-        ::close(pidfd);
-    }
-    if (stopping) {
-        RemoveIfCreated(outputPath, outputExisted);
-    }
-    return {*status, line.last()};
+    return {*run.waitStatus(), line.last()};
 }
 
 } // namespace vantrel::console

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <platform/EncoderOnPty.h>
+#include <platform/EncoderRun.h>
+#include <platform/StopRequests.h>
 
 #include <string>
 
 namespace vantrel::console {
-
-class StopRequests;
 
 // How an encoder run without a window ended.
 struct WindowlessEnd {
@@ -16,9 +15,7 @@ struct WindowlessEnd {
 
 // The console with no window to show: the encoder's output goes where ours goes, until the encoder has ended and
 // its terminal has nothing more to read. When our stderr is gone (a closed pipe), the terminal is read all the same,
-// so that the encoder never waits to write. A stop request stops the encoder's process group as the window's "yes"
-// does, and removes an output the run created. Closes the terminal.
-WindowlessEnd RunWithoutWindow(const EncoderOnPty& encoder, const StopRequests& requests, const std::string& outputPath,
-                               bool outputExisted);
+// so that the encoder never waits to write. A stop request stops the run as the window's "yes" does.
+WindowlessEnd RunWithoutWindow(EncoderRun& run, const StopRequests& requests);
 
 } // namespace vantrel::console

@@ -17,14 +17,15 @@
 
 extern "C" {
 
-// The console window's job, as vantrel-console hands it over.
+// The console window's job, as vantrel-console hands it over: the module takes the encoder run over
+// (platform/EncoderRun.h), with the duty to stop and reap the encoder.
 struct VantrelConsoleJob {
     int pid;                 // the encoder, a child of the calling process
-    int terminal;            // the near end of the encoder's pseudo-terminal; the window reads it and closes it
+    int terminal;            // the near end of the encoder's pseudo-terminal; the module reads it and closes it
     const char* encoderName; // "L3ENC" or "TOMPG"
     const char* outputPath;  // the file the encoder writes
     int outputExisted;       // whether that file was there before the encoder started: stopping keeps it then
-    int stopRequests;        // readable when the console is asked to end (see platform/Stopping.h); not closed
+    int stopRequests;        // readable when the console is asked to end (see platform/StopRequests.h); not closed
 };
 
 // Every module's interface version; see InterfaceVersion.

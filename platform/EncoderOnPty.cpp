@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace vantrel::console {
+namespace vantrel {
 
 namespace {
 
@@ -61,4 +61,4 @@ EncoderOnPty StartOnPty(const std::vector<std::string>& argv) {
     return started;
 }
 
-} // namespace vantrel::console
+} // namespace vantrel

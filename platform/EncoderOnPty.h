@@ -4,7 +4,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace vantrel::console {
+namespace vantrel {
 
 // An encoder running on a pseudo-terminal of its own: it writes to the terminal's far end as it would to a console
 // (so its progress comes unbuffered and "\r" updates work), and its output is read from `terminal`.
@@ -20,4 +20,4 @@ struct EncoderOnPty {
 // or failed, with the exec's own errno on failure.
 EncoderOnPty StartOnPty(const std::vector<std::string>& argv);
 
-} // namespace vantrel::console
+} // namespace vantrel

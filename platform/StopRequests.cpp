@@ -1,17 +1,16 @@
-#include "Stopping.h"
+#include "StopRequests.h"
+
+#include "Bootstrap.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace vantrel::console {
+namespace vantrel {
 
 namespace {
-
-constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile std::sig_atomic_t firstSignal = 0;
 int requestWrite = -1;
@@ -38,7 +37,7 @@ StopRequests::StopRequests() {
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
-    for (const int number : EndingSignals) {
+    for (const int number : bootstrap::EndingSignals) {
         ::sigaction(number, &action, nullptr);
     }
 }
@@ -54,15 +53,4 @@ void StopRequests::endBySignal() {
     std::_Exit(128 + number);
 }
 
-bool PathExists(const std::string& path) {
-    struct stat status {};
-    return !path.empty() && ::lstat(path.c_str(), &status) == 0;
-}
-
-void RemoveIfCreated(const std::string& path, bool existedBefore) {
-    if (!existedBefore && !path.empty()) {
-        ::unlink(path.c_str());
-    }
-}
-
-} // namespace vantrel::console
+} // namespace vantrel

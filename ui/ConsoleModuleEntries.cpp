@@ -27,9 +27,9 @@ VANTREL_MODULE_ENTRY int vantrel_run_console(int* argc, char** argv, const Vantr
     QApplication::setQuitOnLastWindowClosed(false);
     vantrel::console::XdgOpener opener;
     vantrel::console::DesktopNotice notice(opener);
-    ConsoleWindow window(
-        {job->pid, job->terminal, job->encoderName, job->outputPath, job->outputExisted != 0, job->stopRequests},
-        notice);
+    vantrel::EncoderRun run({job->pid, job->terminal, job->outputPath, job->outputExisted != 0});
+    vantrel::EncoderRun::endAtExit(&run);
+    ConsoleWindow window(run, job->encoderName, job->stopRequests, notice);
     QTimer linger;
     linger.setSingleShot(true);
     const auto end = [&notice] {
@@ -58,7 +58,7 @@ VANTREL_MODULE_ENTRY int vantrel_run_console(int* argc, char** argv, const Vantr
     });
     window.showQuietly();
     QApplication::exec();
-    return window.waitStatus().value_or(0);
+    return run.waitStatus().value_or(0);
 }
 
 // The definition must keep the type the loaders cast its symbol to.

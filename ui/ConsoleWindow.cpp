@@ -18,9 +18,6 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +25,6 @@ namespace vantrel::console {
 
 namespace {
 
-constexpr int ExitPollMs = 100;
 constexpr int RefreshMs = 50;
 constexpr std::size_t ReadSize = 65536;
 constexpr int ReadsPerTurn = 16;
@@ -50,11 +46,13 @@ std::string LastLine(const TerminalText& text) {
 
 } // namespace
 
-ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::milliseconds stopGrace, QWidget* parent)
+ConsoleWindow::ConsoleWindow(EncoderRun& run, std::string encoderName, int stopRequests, ReadyNotice& notice,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , job_(std::move(job))
-    , notice_(notice)
-    , stopGrace_(stopGrace) {
+    , run_(run)
+    , encoderName_(std::move(encoderName))
+    , stopRequests_(stopRequests)
+    , notice_(notice) {
     setObjectName(QStringLiteral("Console"));
     clock_.start();
     view_ = new QPlainTextEdit(this);
@@ -78,40 +76,19 @@ ConsoleWindow::ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::m
     refresh_->setSingleShot(true);
     refresh_->setInterval(RefreshMs);
     connect(refresh_, &QTimer::timeout, this, &ConsoleWindow::showText);
-    output_ = new QSocketNotifier(job_.terminal, QSocketNotifier::Read, this);
+    output_ = new QSocketNotifier(run_.terminal(), QSocketNotifier::Read, this);
     connect(output_, &QSocketNotifier::activated, this, &ConsoleWindow::readOutput);
-    if (job_.stopRequests >= 0) {
-        stopRequests_ = new QSocketNotifier(job_.stopRequests, QSocketNotifier::Read, this);
-        connect(stopRequests_, &QSocketNotifier::activated, this, &ConsoleWindow::endOnRequest);
+    if (stopRequests_ >= 0) {
+        stopRequested_ = new QSocketNotifier(stopRequests_, QSocketNotifier::Read, this);
+        connect(stopRequested_, &QSocketNotifier::activated, this, &ConsoleWindow::endOnRequest);
     }
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, job_.pid, 0));
-    if (pidfd_ >= 0) {
-        exit_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+    if (run_.exitFd() >= 0) {
+        exit_ = new QSocketNotifier(run_.exitFd(), QSocketNotifier::Read, this);
         connect(exit_, &QSocketNotifier::activated, this, &ConsoleWindow::reapEncoder);
     } else {
         exitPoll_ = new QTimer(this);
         connect(exitPoll_, &QTimer::timeout, this, &ConsoleWindow::reapEncoder);
-        exitPoll_->start(ExitPollMs);
-    }
-}
-
-ConsoleWindow::~ConsoleWindow() {
-    // A window torn down with its encoder still running (the session ends) takes no orphan along: the encoder gets
-    // the hang-up it would get from a closing terminal, and is reaped.
-    if (!waitStatus_) {
-        ::killpg(job_.pid, SIGHUP);
-        QElapsedTimer waited;
-        waited.start();
-        while (::waitpid(job_.pid, nullptr, WNOHANG) == 0) {
-            if (waited.elapsed() > stopGrace_.count()) {
-                ::killpg(job_.pid, SIGKILL);
-            }
-            ::usleep(10000);
-        }
-    }
-    ::close(job_.terminal);
-    if (pidfd_ >= 0) {
-        ::close(pidfd_);
+        exitPoll_->start(EncoderRun::ExitPoll);
     }
 }
 
@@ -127,7 +104,7 @@ bool ConsoleWindow::readOutput() {
     // the notifier comes back for the rest.
     int reads = 0;
     while (reads < ReadsPerTurn) {
-        const ssize_t got = ::read(job_.terminal, buffer, sizeof buffer);
+        const ssize_t got = ::read(run_.terminal(), buffer, sizeof buffer);
         if (got > 0) {
             text_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
             ++reads;
@@ -152,7 +129,7 @@ bool ConsoleWindow::readOutput() {
 // once it has ended.
 void ConsoleWindow::endOnRequest() {
     char requests[16];
-    while (::read(job_.stopRequests, requests, sizeof requests) > 0) {
+    while (::read(stopRequests_, requests, sizeof requests) > 0) {
     }
     endRequested_ = true;
     emit endRequested();
@@ -213,13 +190,11 @@ void ConsoleWindow::showText() {
 
 void ConsoleWindow::showTitle() {
     const RunState state = state_ == State::Failed ? RunState::Failed : RunState::Running;
-    setWindowTitle(Text(ConsoleTitle(state, percent_, job_.outputPath, job_.encoderName)));
+    setWindowTitle(Text(ConsoleTitle(state, percent_, run_.outputPath(), encoderName_)));
 }
 
 void ConsoleWindow::reapEncoder() {
-    int status = 0;
-    const pid_t ended = ::waitpid(job_.pid, &status, WNOHANG);
-    if (ended != job_.pid) {
+    if (!run_.update()) {
         return;
     }
     if (exit_) {
@@ -231,23 +206,21 @@ void ConsoleWindow::reapEncoder() {
     // Whatever the encoder wrote last is shown before its end is.
     while (output_->isEnabled() && readOutput()) {
     }
-    encoderHasEnded(status);
+    encoderHasEnded(*run_.waitStatus());
 }
 
 void ConsoleWindow::encoderHasEnded(int waitStatus) {
-    waitStatus_ = waitStatus;
     if (state_ == State::Stopping) {
         state_ = State::Stopped;
-        RemoveIfCreated(job_.outputPath, job_.outputExisted);
     } else if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
         state_ = State::Succeeded;
-        const QFileInfo output(Text(job_.outputPath));
+        const QFileInfo output(Text(run_.outputPath()));
         const NoticeText ready = ReadyText(output.fileName().toStdString(), output.absolutePath().toStdString(),
                                            std::chrono::milliseconds(clock_.elapsed()), writtenFormatNotes());
         notice_.ready(Text(ready.summary), Text(ready.body), output.absoluteFilePath());
     } else {
         state_ = State::Failed;
-        const NoticeText failed = FailedText(FileNameOf(job_.outputPath), LastLine(text_), waitStatus);
+        const NoticeText failed = FailedText(FileNameOf(run_.outputPath()), LastLine(text_), waitStatus);
         text_.finish(EndLine(waitStatus));
         showText();
         showTitle();
@@ -279,12 +252,19 @@ void ConsoleWindow::bringForward() {
 
 void ConsoleWindow::stopEncoder() {
     state_ = State::Stopping;
-    ::killpg(job_.pid, SIGTERM);
-    QTimer::singleShot(stopGrace_, this, [this] {
-        if (!waitStatus_) {
-            ::killpg(job_.pid, SIGKILL);
-        }
-    });
+    run_.stop();
+    awaitKill();
+}
+
+// The run makes its kill when it is asked once the grace period has passed; the encoder's end then comes as any
+// end does.
+void ConsoleWindow::awaitKill() {
+    if (const std::optional<std::chrono::milliseconds> left = run_.untilKill()) {
+        QTimer::singleShot(*left, Qt::PreciseTimer, this, [this] {
+            reapEncoder();
+            awaitKill();
+        });
+    }
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event) {
@@ -296,7 +276,7 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    const QString name = QFileInfo(Text(job_.outputPath)).fileName();
+    const QString name = QFileInfo(Text(run_.outputPath())).fileName();
     const auto answer = QMessageBox::question(this, QStringLiteral("Vantrel"), tr("Stop encoding %1?").arg(name),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     // The encoder may have ended while the question was open; its end has decided then.

@@ -2,7 +2,7 @@
 
 #include "TerminalText.h"
 
-#include <platform/Stopping.h>
+#include <platform/EncoderRun.h>
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -10,7 +10,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class QPlainTextEdit;
@@ -21,45 +20,34 @@ namespace vantrel::console {
 
 class ReadyNotice;
 
-// The encoder run that the window shows; the window owns the terminal descriptor from then on.
-struct ConsoleJob {
-    pid_t pid = -1;
-    int terminal = -1;
-    std::string encoderName;
-    std::string outputPath;
-    bool outputExisted = false; // before the encoder started: a stopped run removes only an output it created
-    int stopRequests = -1;      // readable when the console is asked to end (see Stopping.h); not owned
-};
-
 // The window of one encoder run, as a console window on the desktop: what the encoder writes in a read-only
 // monospace view, and how far it is in the title, so that the task bar shows it while the window is minimized.
 // When the encoder ends well the window tells the desktop and closes itself; when it fails the window stays with
 // "Failed:" in its title and the status in its view, and asks for attention without taking the focus. Closing it
-// while the encoder runs asks first, and stops the encoder's whole process group (SIGTERM, then SIGKILL after a
-// grace period), as a stop request does without asking; a stopped run's output is removed when the run created
-// it. The encoder is always reaped.
+// while the encoder runs asks first, and stops the run, as a stop request (platform/StopRequests.h, readable on
+// `stopRequests`) does without asking. The window is a view over the run, which outlives it: the run stops, kills
+// and reaps the encoder.
 class ConsoleWindow : public QWidget {
     Q_OBJECT
 public:
     enum class State { Running, Stopping, Stopped, Succeeded, Failed };
 
-    ConsoleWindow(ConsoleJob job, ReadyNotice& notice, std::chrono::milliseconds stopGrace = StopGrace,
+    ConsoleWindow(EncoderRun& run, std::string encoderName, int stopRequests, ReadyNotice& notice,
                   QWidget* parent = nullptr);
-    ~ConsoleWindow() override;
 
     // Shows the window minimized and without the focus, which stays where the user has it.
     void showQuietly();
 
     State state() const { return state_; }
     // The encoder's wait status once it has ended.
-    std::optional<int> waitStatus() const { return waitStatus_; }
+    std::optional<int> waitStatus() const { return run_.waitStatus(); }
     QPlainTextEdit* view() const { return view_; }
 
 signals:
     void encoderEnded();
     // The window has closed for good.
     void closed();
-    // The console was asked to end (see Stopping.h): whatever waits for the user must not keep it.
+    // The console was asked to end: whatever waits for the user must not keep it.
     void endRequested();
 
 protected:
@@ -74,27 +62,27 @@ private:
     void showText();
     void showTitle();
     void stopEncoder();
+    void awaitKill();
     // What the encoder said of a format it wrote in place of the one asked for, for the success notice.
     std::vector<std::string> writtenFormatNotes() const;
     // Shows the failed window in front, for the failure notice's click.
     void bringForward();
 
-    ConsoleJob job_;
+    EncoderRun& run_;
+    const std::string encoderName_;
+    const int stopRequests_;
     ReadyNotice& notice_;
-    std::chrono::milliseconds stopGrace_;
     TerminalText text_;
     std::optional<int> percent_;
     State state_ = State::Running;
-    std::optional<int> waitStatus_;
     QElapsedTimer clock_;
     QPlainTextEdit* view_ = nullptr;
     QSocketNotifier* output_ = nullptr;
-    QSocketNotifier* stopRequests_ = nullptr;
+    QSocketNotifier* stopRequested_ = nullptr;
     QTimer* refresh_ = nullptr; // the view follows the text at most this often, however small the encoder's writes
     bool endRequested_ = false;
-    QSocketNotifier* exit_ = nullptr; // on a pidfd where the kernel has them
+    QSocketNotifier* exit_ = nullptr; // on the run's pidfd where the kernel has them
     QTimer* exitPoll_ = nullptr;      // elsewhere
-    int pidfd_ = -1;
 };
 
 } // namespace vantrel::console

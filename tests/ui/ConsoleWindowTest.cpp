@@ -1,5 +1,4 @@
-#include <platform/EncoderOnPty.h>
-#include <platform/Stopping.h>
+#include <platform/EncoderRun.h>
 #include <ui/ConsoleWindow.h>
 #include <ui/ReadyNotice.h>
 
@@ -121,8 +120,8 @@ class ConsoleWindowTest : public QObject {
 
     std::unique_ptr<test::TempDir> dir_;
     RecordedNotice notice_;
+    std::unique_ptr<EncoderRun> run_;
     std::unique_ptr<ConsoleWindow> window_;
-    pid_t pid_ = -1;
     int requests_[2] = {-1, -1}; // the console's stop requests, as a pipe
 
     std::string hold() const { return dir_->path("hold"); }
@@ -133,14 +132,12 @@ class ConsoleWindowTest : public QObject {
     void start(const Settings& settings, std::chrono::milliseconds grace = std::chrono::seconds(3)) {
         for (const auto& [name, value] : settings)
             ::setenv(name, value.c_str(), 1);
-        const bool existed = PathExists(output());
-        const EncoderOnPty encoder = StartOnPty({VANTREL_CONSOLE_FAKE_ENCODER, "in.wav", output()});
+        run_ = std::make_unique<EncoderRun>(std::vector<std::string>{VANTREL_CONSOLE_FAKE_ENCODER, "in.wav", output()},
+                                            output(), grace);
         for (const auto& setting : settings)
             ::unsetenv(setting.first);
-        QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
-        pid_ = encoder.pid;
-        window_ = std::make_unique<ConsoleWindow>(
-            ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output(), existed, requests_[0]}, notice_, grace);
+        QVERIFY2(run_->error() == 0, std::strerror(run_->error()));
+        window_ = std::make_unique<ConsoleWindow>(*run_, "L3ENC", requests_[0], notice_);
         window_->show();
     }
 
@@ -161,6 +158,7 @@ private slots:
     void cleanup() {
         std::ofstream(hold()).put('\n');
         window_.reset();
+        run_.reset();
         dir_.reset();
         ::close(requests_[0]);
         ::close(requests_[1]);
@@ -197,7 +195,7 @@ private slots:
         QTRY_COMPARE(window_->windowTitle(), QStringLiteral("42% SONG.mp3 - L3ENC"));
 
         if (killed)
-            ::kill(pid_, SIGKILL);
+            ::kill(run_->pid(), SIGKILL);
         else
             std::ofstream(hold()).put('\n');
 
@@ -333,11 +331,10 @@ private slots:
     void stoppingABundledEncoderLeavesNothingBehind() {
         const std::string input = dir_->path("in.wav");
         QVERIFY(::mkfifo(input.c_str(), 0600) == 0);
-        const EncoderOnPty encoder = StartOnPty({VANTREL_L3ENC, input, output(), "-br", "128000", "-sr", "44100"});
-        QVERIFY2(encoder.error == 0, std::strerror(encoder.error));
-        pid_ = encoder.pid;
-        window_ = std::make_unique<ConsoleWindow>(ConsoleJob{encoder.pid, encoder.terminal, "L3ENC", output()}, notice_,
-                                                  std::chrono::seconds(3));
+        run_ = std::make_unique<EncoderRun>(
+            std::vector<std::string>{VANTREL_L3ENC, input, output(), "-br", "128000", "-sr", "44100"}, output());
+        QVERIFY2(run_->error() == 0, std::strerror(run_->error()));
+        window_ = std::make_unique<ConsoleWindow>(*run_, "L3ENC", -1, notice_);
         window_->show();
         const int feed = ::open(input.c_str(), O_WRONLY);
         QVERIFY(feed >= 0);
