@@ -92,6 +92,17 @@ TEST(ConsoleWithoutWindow, EndsWithTheStatusAfterABurst) {
     }
 }
 
+// A launcher may leave SIGCHLD ignored, which the console inherits: the kernel would then reap the encoder itself,
+// and its status would be lost.
+TEST(ConsoleWithoutWindow, KeepsTheStatusWhenStartedWithChildSignalsIgnored) {
+    test::TempDir dir;
+    const auto previous = std::signal(SIGCHLD, SIG_IGN);
+    const pid_t console = StartConsole({{"FAKE_STATUS", "3"}}, dir.path("SONG.mp3"), dir.path("errors"));
+    std::signal(SIGCHLD, previous);
+
+    EXPECT_EQ(test::WaitForEnd(console, 30s), 3) << test::ReadAll(dir.path("errors"));
+}
+
 struct EndCase {
     std::string name;
     int signal;
