@@ -184,42 +184,6 @@ void WriteWaveClaimingRate(const std::string& path, std::uint32_t samplerate) {
         << RiffFile({PcmFormat(1, samplerate, 16), {"data", std::string(DataBytes, '\0'), std::nullopt}});
 }
 
-std::string LittleEndian(std::uint64_t value, int bytes) {
-    std::string text;
-    for (int i = 0; i < bytes; ++i) {
-        text += static_cast<char>(value >> (8 * i) & 0xFFU);
-    }
-    return text;
-}
-
-std::string RiffFile(const std::vector<RawChunk>& chunks, const std::string& form) {
-    std::string body = "WAVE";
-    for (const RawChunk& chunk : chunks) {
-        body += chunk.id + LittleEndian(chunk.size.value_or(static_cast<std::uint32_t>(chunk.body.size())), 4) +
-                chunk.body + std::string(chunk.body.size() % 2, '\0');
-    }
-    const std::uint64_t size = form == "RIFF" ? body.size() : 0xFFFFFFFF;
-    return form + LittleEndian(size, 4) + body;
-}
-
-RawChunk PcmFormat(int channels, std::uint32_t samplerate, int bits) {
-    const auto frameBytes = static_cast<std::uint32_t>(channels * bits / 8);
-    return {"fmt ",
-            LittleEndian(1, 2) + LittleEndian(channels, 2) + LittleEndian(samplerate, 4) +
-                LittleEndian(samplerate * frameBytes, 4) + LittleEndian(frameBytes, 2) + LittleEndian(bits, 2),
-            std::nullopt};
-}
-
-RawChunk InfoList(const std::vector<RawChunk>& fields) {
-    RawChunk list{"LIST", "INFO", std::nullopt};
-    for (const RawChunk& field : fields) {
-        const std::string text = field.body + '\0';
-        list.body += field.id + LittleEndian(field.size.value_or(static_cast<std::uint32_t>(text.size())), 4) + text +
-                     std::string(text.size() % 2, '\0');
-    }
-    return list;
-}
-
 FrameHeader FirstFrameHeader(const std::string& path) {
     const std::string text = ReadAll(path);
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <Processes.h>
+#include <WaveFiles.h>
 
 #include <sndfile.h>
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,23 +53,6 @@ struct Tone {
 // Writes the tone and gives its RMS level in dB below full scale as a reader should take it: NaN as silence,
 // anything beyond full scale clipped to it.
 double WriteTone(const std::string& path, const Tone& tone);
-
-// A chunk of a RIFF file written byte by byte, for what libsndfile does not write: sizes that lie, texts of any
-// length, chunks behind the audio.
-struct RawChunk {
-    std::string id;
-    std::string body;
-    std::optional<std::uint32_t> size; // what its header says; none: the body's length
-};
-// A RIFF (or RF64) WAVE file of these chunks, each padded to an even length. An RF64 file's chunks start with its
-// ds64 chunk.
-std::string RiffFile(const std::vector<RawChunk>& chunks, const std::string& form = "RIFF");
-// The fmt chunk of PCM samples of this many bits (8 is unsigned, more is signed little-endian).
-RawChunk PcmFormat(int channels, std::uint32_t samplerate, int bits);
-// A LIST/INFO chunk of these fields, each text ended by a NUL.
-RawChunk InfoList(const std::vector<RawChunk>& fields);
-// The little-endian bytes of a number.
-std::string LittleEndian(std::uint64_t value, int bytes);
 
 // A PCM WAV header whose samplerate field holds this value, with a second of 16-bit mono silence after it.
 void WriteWaveClaimingRate(const std::string& path, std::uint32_t samplerate);
