@@ -5,6 +5,7 @@
 #include <platform/PosixProcessStarter.h>
 
 #include <TempDir.h>
+#include <WaveFiles.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -42,25 +43,11 @@ using test::Title;
 void WriteTone(const std::string& path) {
     constexpr std::uint32_t Rate = 44100;
     constexpr std::uint32_t Frames = Rate / 2;
-    std::ofstream out(path, std::ios::binary);
-    const auto put = [&out](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.put(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    out.write("RIFF", 4);
-    put(36 + Frames * 2, 4);
-    out.write("WAVEfmt ", 8);
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(Rate, 4);
-    put(Rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    out.write("data", 4);
-    put(Frames * 2, 4);
+    std::string samples;
     for (std::uint32_t i = 0; i < Frames; ++i)
-        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / Rate))), 2);
+        samples += test::LittleEndian(
+            static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / Rate))), 2);
+    std::ofstream(path, std::ios::binary) << test::PcmWave(1, Rate, 16, Frames, samples);
 }
 
 } // namespace

@@ -179,9 +179,8 @@ double WriteTone(const std::string& path, const Tone& tone) {
 }
 
 void WriteWaveClaimingRate(const std::string& path, std::uint32_t samplerate) {
-    constexpr std::size_t DataBytes = 16000;
-    std::ofstream(path, std::ios::binary)
-        << RiffFile({PcmFormat(1, samplerate, 16), {"data", std::string(DataBytes, '\0'), std::nullopt}});
+    constexpr std::uint32_t Frames = 8000;
+    std::ofstream(path, std::ios::binary) << PcmWave(1, samplerate, 16, Frames, std::string(2 * Frames, '\0'));
 }
 
 FrameHeader FirstFrameHeader(const std::string& path) {

@@ -20,13 +20,13 @@ std::string LittleEndian(std::uint64_t value, int bytes) {
     return text;
 }
 
-std::string RiffFile(const std::vector<RawChunk>& chunks, const std::string& form) {
+std::string RiffFile(const std::vector<RawChunk>& chunks, const std::string& form, std::optional<std::uint32_t> size) {
     std::string body = "WAVE";
     for (const RawChunk& chunk : chunks) {
         body += ChunkBytes(chunk);
     }
-    const std::uint64_t size = form == "RIFF" ? body.size() : 0xFFFFFFFF;
-    return form + LittleEndian(size, 4) + body;
+    const std::uint64_t declared = size.value_or(form == "RIFF" ? body.size() : 0xFFFFFFFF);
+    return form + LittleEndian(declared, 4) + body;
 }
 
 RawChunk PcmFormat(int channels, std::uint32_t samplerate, int bits) {
@@ -35,6 +35,14 @@ RawChunk PcmFormat(int channels, std::uint32_t samplerate, int bits) {
             LittleEndian(1, 2) + LittleEndian(channels, 2) + LittleEndian(samplerate, 4) +
                 LittleEndian(samplerate * frameBytes, 4) + LittleEndian(frameBytes, 2) + LittleEndian(bits, 2),
             std::nullopt};
+}
+
+std::string PcmWave(int channels, std::uint32_t samplerate, int bits, std::uint32_t frames, const std::string& audio) {
+    const RawChunk format = PcmFormat(channels, samplerate, bits);
+    const std::uint32_t audioBytes = frames * static_cast<std::uint32_t>(channels * bits / 8);
+    // As its writer would have finished it: the RIFF size counts all the audio declared, not the bytes there are.
+    const auto riffSize = static_cast<std::uint32_t>(4 + 8 + format.body.size() + 8 + audioBytes);
+    return RiffFile({format, {"data", audio, audioBytes}}, "RIFF", riffSize);
 }
 
 RawChunk InfoList(const std::vector<RawChunk>& fields) {

@@ -3,6 +3,7 @@
 #include <ui/ReadyNotice.h>
 
 #include <TempDir.h>
+#include <WaveFiles.h>
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -79,29 +80,6 @@ void AnswerQuestion(QMessageBox::StandardButton answer, QString* seenText) {
         *seenText = box->text();
         box->button(answer)->click();
     });
-}
-
-// A 16-bit PCM WAV header for this many seconds of sound.
-std::string WaveHeader(std::uint32_t rate, std::uint16_t channels, std::uint32_t seconds) {
-    const std::uint32_t data = rate * channels * 2 * seconds;
-    std::string header;
-    const auto put = [&header](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            header += static_cast<char>((value >> (8 * i)) & 0xFFU);
-    };
-    header += "RIFF";
-    put(36 + data, 4);
-    header += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2);
-    put(channels, 2);
-    put(rate, 4);
-    put(rate * channels * 2, 4);
-    put(channels * 2, 2);
-    put(16, 2);
-    header += "data";
-    put(data, 4);
-    return header;
 }
 
 // The bundled encoders' hidden temporary files for SONG.mp3 in the folder.
@@ -338,7 +316,7 @@ private slots:
         window_->show();
         const int feed = ::open(input.c_str(), O_WRONLY);
         QVERIFY(feed >= 0);
-        const std::string wave = WaveHeader(44100, 2, 10) + std::string(60000, '\0');
+        const std::string wave = test::PcmWave(2, 44100, 16, 10 * 44100, std::string(60000, '\0'));
         QCOMPARE(::write(feed, wave.data(), wave.size()), static_cast<ssize_t>(wave.size()));
         QTRY_VERIFY(TemporaryOutputs(*dir_) == 1);
         QString asked;
