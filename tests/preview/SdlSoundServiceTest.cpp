@@ -2,6 +2,8 @@
 
 #include <preview/SdlSoundService.h>
 
+#include <WaveFiles.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -14,7 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <thread>
 
 #include <sys/stat.h>
@@ -166,36 +168,14 @@ struct WaveHeader {
 };
 
 std::vector<std::uint8_t> waveBytes(const WaveHeader& header, std::size_t dataBytes = 4000) {
-    std::vector<std::uint8_t> bytes;
-    // Byte by byte: GCC 12 takes an insert of the four characters for a write past the vector's end.
-    const auto text = [&](std::string_view four) {
-        for (const char c : four) {
-            bytes.push_back(static_cast<std::uint8_t>(c));
-        }
-    };
-    const auto number = [&](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        }
-    };
-    const std::uint32_t blockAlign = header.channels * header.bits / 8U;
-    text("RIFF");
-    number(static_cast<std::uint32_t>(36 + dataBytes), 4);
-    text("WAVE");
-    text("fmt ");
-    number(header.fmtSize, 4);
-    number(1, 2);
-    number(header.channels, 2);
-    number(header.rate, 4);
-    number(header.rate * blockAlign, 4);
-    number(blockAlign, 2);
-    number(header.bits, 2);
-    text("data");
-    number(header.dataSize, 4);
+    RawChunk format = PcmFormat(header.channels, header.rate, header.bits);
+    format.size = header.fmtSize;
+    std::string audio;
     for (std::size_t i = 0; i < dataBytes; ++i) {
-        bytes.push_back(static_cast<std::uint8_t>(i * 37));
+        audio += static_cast<char>(i * 37);
     }
-    return bytes;
+    const std::string file = RiffFile({format, {"data", audio, header.dataSize}});
+    return {file.begin(), file.end()};
 }
 
 struct BadInput {
