@@ -98,11 +98,7 @@ run_once "the close mark" "$close"
 [[ $(stored_encoder) == 544F4D504700 ]] || fail "the close mark saved $(stored_encoder), not TOMPG and its NUL"
 
 # A header that claims 1 Hz: 1000 frames of 16-bit mono, a quarter of an hour at that rate.
-{
-    printf 'RIFF\xf4\x07\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x01\x00\x00\x00\x02\x00\x00\x00\x02\x00\x10\x00'
-    printf 'data\xd0\x07\x00\x00'
-    head -c 2000 /dev/zero | tr '\0' '@'
-} >"$config/one-hertz.wav"
+head -c 2000 /dev/zero | tr '\0' '@' | sox -t raw -r 1 -c 1 -b 16 -e signed - "$config/one-hertz.wav"
 play_then_quit "Quit while a 1 Hz file plays" "$config/one-hertz.wav" "$config/sink.raw" true
 
 # A device that never takes the sound: the disk driver opens a FIFO that nobody reads.
