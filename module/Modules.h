@@ -13,7 +13,7 @@
 // refuses a module of another version, which happens when the two come from different builds or installs.
 
 #include <core/Services.h>
-#include <preview/SoundService.h>
+#include <core/SoundService.h>
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundService.h"
+#include <core/SoundService.h>
 
 #include <condition_variable>
 #include <functional>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "SoundService.h"
-
 #include <core/Services.h>
+#include <core/SoundService.h>
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <core/Runner.h>
+#include <core/SoundService.h>
 #include <core/Startup.h>
-#include <preview/SoundService.h>
 
 #include <deque>
 #include <map>
