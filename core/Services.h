@@ -19,7 +19,7 @@ enum class ProgramFile {
     Missing,     // nothing at the path
     Folder,      // a folder
     NotRunnable, // neither executable nor a Windows program (a text file, a FIFO, a device)
-    OwnProgram,  // vantrel, vantrel-console or the window module: parts of this program, never an encoder
+    OwnProgram,  // vantrel, vantrel-console or one of their modules (core/OwnFiles.h): never an encoder
 };
 
 class FileSystem {

@@ -12,6 +12,7 @@
 // Change InterfaceVersion whenever an entry point is added, removed or changes its type or meaning: a program
 // refuses a module of another version, which happens when the two come from different builds or installs.
 
+#include <core/OwnFiles.h>
 #include <core/Services.h>
 #include <core/SoundService.h>
 
@@ -54,9 +55,9 @@ struct File {
     const char* kind;
 };
 
-inline constexpr File Window{"vantrel-gui.so", "window module"};
-inline constexpr File ConsoleWindow{"vantrel-console-window.so", "console window module"};
-inline constexpr File Sound{"vantrel-sound.so", "sound module"};
+inline constexpr File Window{own::WindowModule, "window module"};
+inline constexpr File ConsoleWindow{own::ConsoleWindowModule, "console window module"};
+inline constexpr File Sound{own::SoundModule, "sound module"};
 
 inline constexpr const char* VersionEntry = "vantrel_module_version";
 inline constexpr const char* RunWindowEntry = "vantrel_run_window";

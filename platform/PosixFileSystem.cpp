@@ -1,7 +1,8 @@
 #include "PosixFileSystem.h"
 
+#include <core/OwnFiles.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -17,18 +18,16 @@ std::string_view BaseName(std::string_view path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// Vantrel's own files keep their names wherever they are installed, and a link to one is judged by what it names.
+// One of Vantrel's own files is known by its name, wherever it is installed, and a link to one by what it names.
 bool IsOwnProgram(const std::string& path) {
-    constexpr std::array<std::string_view, 5> OwnNames{"vantrel", "vantrel-console", "vantrel-gui.so",
-                                                       "vantrel-console-window.so", "vantrel-sound.so"};
-    const auto own = [&](std::string_view name) {
-        return std::find(OwnNames.begin(), OwnNames.end(), name) != OwnNames.end();
+    const auto named = [](std::string_view name) {
+        return std::find(own::Files.begin(), own::Files.end(), name) != own::Files.end();
     };
-    if (own(BaseName(path))) {
+    if (named(BaseName(path))) {
         return true;
     }
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved && own(BaseName(resolved.get()));
+    return resolved && named(BaseName(resolved.get()));
 }
 
 // Wine takes any program that starts with the DOS header's "MZ"; whether it can really run it is told at the start.
