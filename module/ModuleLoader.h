@@ -8,6 +8,9 @@ namespace vantrel {
 
 // The loader of one of the programs' modules (see module/Modules.h). Looked for beside the program first (the build
 // folder), then in the folder it is installed to; a module of another interface version is refused.
+// A module it has accepted stays loaded for the life of the process, after the loader too: Qt and the sound's
+// libraries cannot be unloaded safely, and the atexit handlers that module code registers must stay valid until the
+// process ends. Only a module refused for its version entry is closed again, before any other entry of it is called.
 class ModuleLoader {
 public:
     ModuleLoader(char* programName, module::File file);

@@ -6,6 +6,7 @@
 //   vantrel-sound.so           the Play picture's sound (SDL 2, libsndfile)
 // A program loads one with dlopen only when it is wanted: command-line mode never loads Qt, and the main window
 // appears without the libraries of the sound and the notice, which take longer to load than the window to paint.
+// Once loaded, a module stays loaded until the process ends (module/ModuleLoader.h says why).
 // Each side includes this header and nothing else of the other's; the entry points take plain C types and the
 // interfaces the logic already shares, FileChooser and SoundService.
 //
@@ -41,7 +42,7 @@ using VantrelShowWarning = void (*)(int* argc, char** argv, const char* message)
 // the encoder's wait status.
 using VantrelRunConsole = int (*)(int* argc, char** argv, const VantrelConsoleJob* job);
 // vantrel-sound.so: a new sound service, which touches no audio device before its first request. The caller owns
-// it and deletes it before it unloads the module.
+// it; the module is never unloaded (module/ModuleLoader.h), so the service may live as long as the process.
 using VantrelNewSoundService = vantrel::SoundService* (*)();
 }
 
