@@ -20,17 +20,6 @@ std::string Digits(const std::string& entry) {
     return first == std::string::npos ? std::string{} : entry.substr(first);
 }
 
-std::string Joined(const std::vector<std::string>& arguments) {
-    std::string text;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0) {
-            text += ' ';
-        }
-        text += arguments[i];
-    }
-    return text;
-}
-
 } // namespace
 
 std::vector<std::string> L3EncArguments(const EncodingState& state) {
@@ -48,14 +37,6 @@ std::vector<std::string> TOMPGArguments(const EncodingState& state) {
     int kbps = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), kbps);
     return {state.TOMPGPath, state.InputPath, state.OutputPath, "-B" + std::to_string(kbps / 2)};
-}
-
-std::string L3EncCommandLine(const EncodingState& state) {
-    return Joined(L3EncArguments(state));
-}
-
-std::string TOMPGCommandLine(const EncodingState& state) {
-    return Joined(TOMPGArguments(state)) + ' ';
 }
 
 } // namespace vantrel

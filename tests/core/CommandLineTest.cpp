@@ -1,4 +1,4 @@
-#include <core/CommandLine.h>
+#include <core/Encoders.h>
 #include <core/Startup.h>
 #include <core/Tables.h>
 
@@ -29,14 +29,13 @@ struct CommandCase {
     std::int16_t bitrateIndex;
     std::int16_t samplerateIndex;
     Args l3encArgs;
-    std::string l3encText;
     Args tompgArgs;
-    std::string tompgText;
 };
 
 class CommandLines : public testing::TestWithParam<CommandCase> {};
 
-TEST_P(CommandLines, AreTheVectorJoinedBySpaces) {
+// Through the encoders' rows, as a run builds its launch.
+TEST_P(CommandLines, AreTheArgumentsEachEncoderStartsWith) {
     const CommandCase& c = GetParam();
     EncodingState state;
     FillTables(state);
@@ -47,10 +46,8 @@ TEST_P(CommandLines, AreTheVectorJoinedBySpaces) {
     state.BitrateIndex = c.bitrateIndex;
     state.SamplerateIndex = c.samplerateIndex;
 
-    EXPECT_EQ(L3EncArguments(state), c.l3encArgs);
-    EXPECT_EQ(L3EncCommandLine(state), c.l3encText);
-    EXPECT_EQ(TOMPGArguments(state), c.tompgArgs);
-    EXPECT_EQ(TOMPGCommandLine(state), c.tompgText);
+    EXPECT_EQ(EncoderOf(EncoderKind::L3ENC).arguments(state), c.l3encArgs);
+    EXPECT_EQ(EncoderOf(EncoderKind::TOMPG).arguments(state), c.tompgArgs);
 }
 
 const std::string L3 = "C:\\ENC\\L3ENC.EXE";
@@ -58,72 +55,27 @@ const std::string TO = "C:\\ENC\\TOMPG.EXE";
 const std::string In = "C:\\WAV\\SONG.WAV";
 const std::string Out = "C:\\WAV\\SONG.mp3";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Examples, CommandLines,
-    testing::Values(CommandCase{"Defaults",
-                                In,
-                                Out,
-                                15,
-                                4,
-                                {L3, In, Out, "-br", "128000", "-sr", "44100"},
-                                "C:\\ENC\\L3ENC.EXE C:\\WAV\\SONG.WAV C:\\WAV\\SONG.mp3 -br 128000 -sr 44100",
-                                {TO, In, Out, "-B64"},
-                                "C:\\ENC\\TOMPG.EXE C:\\WAV\\SONG.WAV C:\\WAV\\SONG.mp3 -B64 "},
-                    CommandCase{"SmallestBitrate",
-                                In,
-                                Out,
-                                0,
-                                4,
-                                {L3, In, Out, "-br", "8000", "-sr", "44100"},
-                                L3 + " " + In + " " + Out + " -br 8000 -sr 44100",
-                                {TO, In, Out, "-B4"},
-                                TO + " " + In + " " + Out + " -B4 "},
-                    CommandCase{"LargestBitrate",
-                                In,
-                                Out,
-                                19,
-                                4,
-                                {L3, In, Out, "-br", "160000", "-sr", "44100"},
-                                L3 + " " + In + " " + Out + " -br 160000 -sr 44100",
-                                {TO, In, Out, "-B80"},
-                                TO + " " + In + " " + Out + " -B80 "},
-                    CommandCase{"Samplerate11500LeavesTOMPGAlone",
-                                In,
-                                Out,
-                                15,
-                                1,
-                                {L3, In, Out, "-br", "128000", "-sr", "11500"},
-                                L3 + " " + In + " " + Out + " -br 128000 -sr 11500",
-                                {TO, In, Out, "-B64"},
-                                TO + " " + In + " " + Out + " -B64 "},
-                    CommandCase{"EmptyPathsGiveThreeSpaces",
-                                "",
-                                "",
-                                15,
-                                4,
-                                {L3, "", "", "-br", "128000", "-sr", "44100"},
-                                "C:\\ENC\\L3ENC.EXE   -br 128000 -sr 44100",
-                                {TO, "", "", "-B64"},
-                                "C:\\ENC\\TOMPG.EXE   -B64 "},
-                    CommandCase{"PathsWithSpacesStayWholeAndUnquoted",
-                                "C:\\MY WAVES\\A.WAV",
-                                "C:\\MY WAVES\\A.mp3",
-                                15,
-                                4,
-                                {L3, "C:\\MY WAVES\\A.WAV", "C:\\MY WAVES\\A.mp3", "-br", "128000", "-sr", "44100"},
-                                L3 + " C:\\MY WAVES\\A.WAV C:\\MY WAVES\\A.mp3 -br 128000 -sr 44100",
-                                {TO, "C:\\MY WAVES\\A.WAV", "C:\\MY WAVES\\A.mp3", "-B64"},
-                                TO + " C:\\MY WAVES\\A.WAV C:\\MY WAVES\\A.mp3 -B64 "},
-                    CommandCase{"NothingSelectedReadsAsEmptyEntries",
-                                In,
-                                Out,
-                                -1,
-                                -1,
-                                {L3, In, Out, "-br", "000", "-sr", ""},
-                                L3 + " " + In + " " + Out + " -br 000 -sr ",
-                                {TO, In, Out, "-B0"},
-                                TO + " " + In + " " + Out + " -B0 "}),
+    testing::Values(
+        CommandCase{"Defaults", In, Out, 15, 4,
+                    {L3, In, Out, "-br", "128000", "-sr", "44100"}, {TO, In, Out, "-B64"}},
+        CommandCase{"SmallestBitrate", In, Out, 0, 4,
+                    {L3, In, Out, "-br", "8000", "-sr", "44100"}, {TO, In, Out, "-B4"}},
+        CommandCase{"LargestBitrate", In, Out, 19, 4,
+                    {L3, In, Out, "-br", "160000", "-sr", "44100"}, {TO, In, Out, "-B80"}},
+        CommandCase{"Samplerate11500LeavesTOMPGAlone", In, Out, 15, 1,
+                    {L3, In, Out, "-br", "128000", "-sr", "11500"}, {TO, In, Out, "-B64"}},
+        CommandCase{"EmptyPathsStayEmptyArguments", "", "", 15, 4,
+                    {L3, "", "", "-br", "128000", "-sr", "44100"}, {TO, "", "", "-B64"}},
+        CommandCase{"PathsWithSpacesStayWholeAndUnquoted", "C:\\MY WAVES\\A.WAV", "C:\\MY WAVES\\A.mp3", 15, 4,
+                    {L3, "C:\\MY WAVES\\A.WAV", "C:\\MY WAVES\\A.mp3", "-br", "128000", "-sr", "44100"},
+                    {TO, "C:\\MY WAVES\\A.WAV", "C:\\MY WAVES\\A.mp3", "-B64"}},
+        CommandCase{"NothingSelectedReadsAsEmptyEntries", In, Out, -1, -1,
+                    {L3, In, Out, "-br", "000", "-sr", ""}, {TO, In, Out, "-B0"}}),
     test::RowName{});
+// clang-format on
 
 struct OutputNameCase {
     const char* name;
