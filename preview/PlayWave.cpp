@@ -2,11 +2,11 @@
 
 namespace vantrel {
 
-void PlayWave(const std::string& file, std::int16_t wait, const FileSystem& files, SoundService& sound) {
+void PlayWave(const std::string& file, WaveWait wait, const FileSystem& files, SoundService& sound) {
     if (file.empty() || !files.exists(file)) {
         return;
     }
-    sound.playFile(file, wait != 0);
+    sound.playFile(file, wait == WaveWait::UntilEnd);
 }
 
 } // namespace vantrel

@@ -212,7 +212,7 @@ void Form1::TakeOutputFile(const std::string& path) {
 }
 
 void Form1::PlayInput() {
-    PlayWave(Text(*text1_), 0, services_.files, services_.sound);
+    PlayWave(Text(*text1_), WaveWait::None, services_.files, services_.sound);
 }
 
 void Form1::Minimize() {

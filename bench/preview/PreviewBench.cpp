@@ -6,9 +6,9 @@
 //   preview-bench module-play FILE MODULE
 //                                     loads MODULE, as the main window does, and plays FILE through its service
 //   preview-bench memory FILE         plays FILE to its end through PlayWave and prints the peak resident size
+#include <module/Modules.h>
 #include <platform/PlatformServices.h>
 #include <preview/PlayWave.h>
-#include <module/Modules.h>
 #include <preview/SdlSoundService.h>
 
 #include <sndfile.h>
@@ -187,9 +187,10 @@ template <class Start, class Stop> void timeRequest(SinkListener& listener, Seri
 // none of it.
 int modulePlay(const std::string& path, const char* module) {
     void* handle = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);
-    const auto create = handle == nullptr ? nullptr
-                                          : reinterpret_cast<VantrelNewSoundService>(
-                                                ::dlsym(handle, vantrel::module::NewSoundServiceEntry));
+    const auto create =
+        handle == nullptr
+            ? nullptr
+            : reinterpret_cast<VantrelNewSoundService>(::dlsym(handle, vantrel::module::NewSoundServiceEntry));
     if (create == nullptr) {
         std::fprintf(stderr, "preview-bench: cannot load %s: %s\n", module, ::dlerror());
         return 1;
@@ -238,7 +239,7 @@ int memory(const std::string& path) {
     vantrel::PlatformServices platform;
     vantrel::SdlSoundService sound;
     const auto start = Clock::now();
-    vantrel::PlayWave(path, 1, platform.files, sound);
+    vantrel::PlayWave(path, vantrel::WaveWait::UntilEnd, platform.files, sound);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

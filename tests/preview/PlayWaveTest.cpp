@@ -16,7 +16,7 @@ namespace {
 struct PlayWaveCase {
     const char* name;
     std::string file;
-    std::int16_t wait;
+    WaveWait wait;
     std::vector<std::pair<std::string, bool>> expected; // path, wait
 };
 
@@ -38,11 +38,13 @@ TEST_P(PlayWaveTest, RequestsOnlyAnExistingFileWithThePathUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PlayWaveTest,
-    testing::Values(PlayWaveCase{"EmptyPath", "", 0, {}}, PlayWaveCase{"NoFileThere", "/music/gone.wav", 0, {}},
-                    PlayWaveCase{"NoWait", "C:\\WAV\\SONG.WAV", 0, {{"C:\\WAV\\SONG.WAV", false}}},
-                    PlayWaveCase{"Wait", "C:\\WAV\\SONG.WAV", 1, {{"C:\\WAV\\SONG.WAV", true}}},
-                    PlayWaveCase{"NegativeWaitWaits", "C:\\WAV\\SONG.WAV", -1, {{"C:\\WAV\\SONG.WAV", true}}},
-                    PlayWaveCase{"SpacesKept", " /music/a song.wav ", 0, {{" /music/a song.wav ", false}}}),
+    testing::Values(PlayWaveCase{"EmptyPath", "", WaveWait::None, {}},
+                    PlayWaveCase{"NoFileThere", "/music/gone.wav", WaveWait::None, {}},
+                    PlayWaveCase{"NoFileThereWhenWaiting", "/music/gone.wav", WaveWait::UntilEnd, {}},
+                    PlayWaveCase{"NoWait", "C:\\WAV\\SONG.WAV", WaveWait::None, {{"C:\\WAV\\SONG.WAV", false}}},
+                    PlayWaveCase{"Wait", "C:\\WAV\\SONG.WAV", WaveWait::UntilEnd, {{"C:\\WAV\\SONG.WAV", true}}},
+                    PlayWaveCase{
+                        "SpacesKept", " /music/a song.wav ", WaveWait::None, {{" /music/a song.wav ", false}}}),
     test::rowName<PlayWaveCase>);
 
 } // namespace

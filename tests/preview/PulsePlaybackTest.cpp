@@ -150,7 +150,7 @@ TEST_F(PulsePlayback, WaitingPlayWaveSoundsTheWholeToneOnTheSink) {
         const PosixFileSystem files;
         SdlSoundService sound;
         const auto start = std::chrono::steady_clock::now();
-        PlayWave(wave, 1, files, sound);
+        PlayWave(wave, WaveWait::UntilEnd, files, sound);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(kToneSeconds))
             << "PlayWave returned before the sound had ended";
     });
