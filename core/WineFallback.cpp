@@ -1,7 +1,6 @@
 #include "WineFallback.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 
 namespace vantrel {
@@ -18,6 +17,19 @@ std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t c
         value = value << 8U | static_cast<unsigned char>(bytes[at + i]);
     }
     return value;
+}
+
+// The path from the root: a relative one is taken from the folder this process runs in, and kept as it is when
+// that folder is unknown.
+std::string FromRoot(const std::string& path, const WineTools& tools) {
+    if (path.starts_with('/')) {
+        return path;
+    }
+    const std::string folder = tools.currentFolder();
+    if (folder.empty()) {
+        return path;
+    }
+    return folder.ends_with('/') ? folder + path : folder + '/' + path;
 }
 
 } // namespace
@@ -103,9 +115,7 @@ std::vector<std::string> WineFallbackStarter::windowsPaths(const std::vector<std
             result.push_back((*translated)[next++]);
         } else {
             // Wine maps drive Z: to the root of the Unix file system unless the user has taken that mapping away.
-            std::error_code error;
-            const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-            std::string mapped = "Z:" + (error ? path : absolute.string());
+            std::string mapped = "Z:" + FromRoot(path, tools_);
             std::replace(mapped.begin(), mapped.end(), '/', '\\');
             result.push_back(std::move(mapped));
         }

@@ -40,6 +40,9 @@ public:
     // Whether this Wine runs 32-bit programs. Debian's launcher says "wine32 is missing" when only the 64-bit half
     // is installed; a Wine that does not say so is taken to run them.
     virtual bool runs32Bit(const std::string& wine) const = 0;
+    // The folder this process runs in, which a relative path names a file in; empty when it cannot be had (it has
+    // been removed since).
+    virtual std::string currentFolder() const = 0;
 };
 
 // Tries the encoder as it stands first, so a system that runs Windows programs by itself (binfmt_misc) keeps doing

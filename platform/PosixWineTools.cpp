@@ -208,4 +208,9 @@ bool PosixWineTools::runs32Bit(const std::string& wine) const {
     return !said || said->find("wine32 is missing") == std::string::npos;
 }
 
+std::string PosixWineTools::currentFolder() const {
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
+}
+
 } // namespace vantrel

@@ -13,6 +13,7 @@ public:
     std::optional<std::vector<std::string>> windowsPaths(const std::vector<std::string>& paths) const override;
     WindowsProgram inspect(const std::string& path) const override;
     bool runs32Bit(const std::string& wine) const override;
+    std::string currentFolder() const override;
 };
 
 } // namespace vantrel

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -44,6 +44,7 @@ struct FakeWineTools : WineTools {
     std::map<std::string, std::string> onPath;
     std::map<std::string, std::string> translations; // a path not here is one winepath fails on
     bool wine32 = true;
+    std::string folder = "/elsewhere"; // where the process runs: a relative path is taken from it, an absolute never
     mutable std::vector<Args> winepathRuns;
     std::string findOnPath(const std::string& name) const override {
         const auto found = onPath.find(name);
@@ -66,6 +67,7 @@ struct FakeWineTools : WineTools {
         return found == programs.end() ? WindowsProgram::None : found->second;
     }
     bool runs32Bit(const std::string&) const override { return wine32; }
+    std::string currentFolder() const override { return folder; }
 };
 
 struct FallbackCase {
@@ -200,23 +202,40 @@ INSTANTIATE_TEST_SUITE_P(
         }()),
     test::RowName{});
 
+struct RelativeCase {
+    const char* name;
+    std::string folder; // where the process runs, as the platform tells it; empty when it cannot
+    std::string input;  // as the user typed it
+    std::string wineInput;
+};
+
+class WineFallbackPaths : public testing::TestWithParam<RelativeCase> {};
+
 // Command-line mode passes the input as the user typed it, relative to the folder Wine also starts in.
-TEST(WineFallbackPaths, RelativeAndEmptyNamesWithoutWinepath) {
+TEST_P(WineFallbackPaths, RelativeAndEmptyNamesWithoutWinepath) {
+    const RelativeCase& row = GetParam();
     RefusingStarter direct;
     direct.refused = {"ENC.EXE"};
     FakeWineTools tools;
     tools.programs = {{"ENC.EXE", WindowsProgram::X86_64}};
     tools.onPath = {{"wine", "/usr/bin/wine"}};
+    tools.folder = row.folder;
     WineFallbackStarter starter(direct, tools);
 
-    ASSERT_TRUE(starter.start(Launch{{"ENC.EXE", "song.wav", "", "-B64"}, "TOMPG", ""}).started);
+    ASSERT_TRUE(starter.start(Launch{{"ENC.EXE", row.input, "", "-B64"}, "TOMPG", ""}).started);
 
-    std::string folder = "Z:" + std::filesystem::current_path().string();
-    std::replace(folder.begin(), folder.end(), '/', '\\');
     ASSERT_EQ(direct.calls.size(), 2U);
-    EXPECT_EQ(direct.calls[1].argv, (Args{"/usr/bin/wine", "ENC.EXE", folder + "\\song.wav", "", "-B64"}));
-    EXPECT_EQ(tools.winepathRuns, std::vector<Args>{Args{"song.wav"}}) << "an empty name is not given to winepath";
+    EXPECT_EQ(direct.calls[1].argv, (Args{"/usr/bin/wine", "ENC.EXE", row.wineInput, "", "-B64"}));
+    EXPECT_EQ(tools.winepathRuns, std::vector<Args>{Args{row.input}}) << "an empty name is not given to winepath";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, WineFallbackPaths,
+    testing::Values(RelativeCase{"InTheFolder", "/home/me/my waves", "song.wav", "Z:\\home\\me\\my waves\\song.wav"},
+                    RelativeCase{"BelowTheFolder", "/home/me", "waves/song.wav", "Z:\\home\\me\\waves\\song.wav"},
+                    RelativeCase{"AtTheRoot", "/", "song.wav", "Z:\\song.wav"},
+                    RelativeCase{"FolderUnknownKeepsTheName", "", "song.wav", "Z:song.wav"}),
+    test::RowName{});
 
 struct HeaderCase {
     const char* name;
@@ -277,6 +296,25 @@ TEST(WindowsProgramCheck, FifoIsNoProgramAndNotWaitedOn) {
     const std::string fifo = dir.path("L3ENC.EXE");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0755), 0);
     EXPECT_EQ(PosixWineTools().inspect(fifo), WindowsProgram::None);
+}
+
+// The process runs in a folder of the test's own, and back where it was at the end.
+class CurrentFolder : public testing::Test {
+protected:
+    CurrentFolder() { EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0); }
+    ~CurrentFolder() override { EXPECT_EQ(::chdir(before.c_str()), 0); }
+
+    const std::string before = std::filesystem::current_path();
+    TempDir dir;
+    const std::string folder = dir.path("work folder");
+};
+
+TEST_F(CurrentFolder, IsTheSystemsAndUnknownOnceRemoved) {
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    EXPECT_EQ(PosixWineTools().currentFolder(), std::filesystem::canonical(folder).string());
+
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    EXPECT_EQ(PosixWineTools().currentFolder(), "") << "a folder removed under the process has no path";
 }
 
 // Each test gets a PATH of its own folders only.
