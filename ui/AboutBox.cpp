@@ -57,7 +57,7 @@ AboutBox::AboutBox(QWidget* parent)
     auto* logo = PlaceControl<Picture>(this, Places, "Image1");
     logo->setPicture(LoadPicture(QStringLiteral("logo"), devicePixelRatioF()));
 
-    Label(this, "Label1", QStringLiteral("Vantrel 1.0 - (c) 2026 Orlund"), Qt::AlignHCenter);
+    Label(this, "Label1", QStringLiteral("Vantrel " VANTREL_SHORT_VERSION " - (c) 2026 Orlund"), Qt::AlignHCenter);
     Label(this, "Label2",
           QStringLiteral("Vantrel only starts the MP3 encoders you supply. Orlund gives no warranty of any kind "
                          "for Vantrel or for the files it helps to make."),

@@ -42,7 +42,7 @@ constexpr Form1Control Controls[] = {
     {{"Image14", 885, 5820, 1725, 660}, PictureButton, nullptr, "Quit"},
     {{"Image15", 2595, 5835, 3405, 630}, PictureButton, nullptr, "Start"},
 
-    {{"Label1", 4080, 480, 1455, 495}, Label, "Version 1.0\n(c) 2026 Orlund", nullptr},
+    {{"Label1", 4080, 480, 1455, 495}, Label, "Version " VANTREL_SHORT_VERSION "\n(c) 2026 Orlund", nullptr},
     {{"Text1", 960, 2040, 4335, 285}, TextBox, nullptr, "Input file"},
     {{"Text2", 960, 3360, 4335, 285}, TextBox, nullptr, "Output file"},
     {{"Option1", 1920, 5400, 2175, 255}, OptionButton, "Use Fraunhofer IIS L3enc", nullptr},

@@ -99,6 +99,14 @@ private slots:
         }
     }
 
+    // The project's version as major.minor, as the main window shows it.
+    void versionNotice() {
+        openBox();
+        const QString version = QStringLiteral(VANTREL_VERSION).section(QLatin1Char('.'), 0, 1);
+        QCOMPARE(box_->findChild<QLabel*>("Label1")->text(),
+                 QStringLiteral("Vantrel %1 - (c) 2026 Orlund").arg(version));
+    }
+
     void logoIsTheMainWindowsLogo() {
         openBox();
         const auto* logo = box_->findChild<Picture*>("Image1");

@@ -7,6 +7,7 @@
 #include <ui/Picture.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -134,6 +135,14 @@ private slots:
             QVERIFY2(!picture->isVisible(), storage);
             QVERIFY2(!form().rect().intersects(picture->geometry()), storage);
         }
+    }
+
+    // The project's version as major.minor, above the copyright.
+    void versionNotice() {
+        form().Load();
+        const QString version = QStringLiteral(VANTREL_VERSION).section(QLatin1Char('.'), 0, 1);
+        QCOMPARE(form().findChild<QLabel*>("Label1")->text(),
+                 QStringLiteral("Version %1\n(c) 2026 Orlund").arg(version));
     }
 
     void stacking_data() {

@@ -4,6 +4,7 @@ foreach(name Form1Controls Form1Actions Form1Drops)
                         ${CMAKE_CURRENT_LIST_DIR}/DragAndDrop.h
                         TIMEOUT 120)
 endforeach()
+target_compile_definitions(Form1ControlsTest PRIVATE VANTREL_VERSION="${PROJECT_VERSION}")
 vantrel_widget_test(Form1StartTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/Form1StartTest.cpp ${CMAKE_CURRENT_LIST_DIR}/Form1Fixture.h)
 target_link_libraries(Form1StartTest PRIVATE vantrel_test_fakes)
 vantrel_widget_test(Form1XvfbTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/Form1XvfbTest.cpp ${CMAKE_CURRENT_LIST_DIR}/Form1Fixture.h

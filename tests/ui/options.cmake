@@ -2,6 +2,7 @@
 foreach(test IN ITEMS OptionsPanel AboutBox OptionsMainWindow)
     vantrel_widget_test(${test}Test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}Test.cpp)
 endforeach()
+target_compile_definitions(AboutBoxTest PRIVATE VANTREL_VERSION="${PROJECT_VERSION}")
 
 vantrel_widget_test(OptionsX11Test SOURCES ${CMAKE_CURRENT_LIST_DIR}/OptionsX11Test.cpp X11
                     SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/options-x11.supp)
