@@ -171,9 +171,9 @@ void KeepOpen(int connection) {
 // libxcb connects, authenticates and reads the server's setup exactly as Qt's xcb platform will, but waits for the
 // reply without a limit. So it runs in a child that is killed at the deadline; the child answers with one message and
 // the connection it made.
-// libxcb is opened only here, when a display must be asked: linked into the program, it and the four libraries it
-// pulls in were loaded on every start, also by the command-line runs that never ask, adding 11% to the
-// instructions of such a run (0.5 million of 4.6). It is opened before the child is made, so that the child only
+// libxcb is opened only here, when a display must be asked: linked into the program, it and the libraries it pulls
+// in were loaded on every start, also by the command-line runs that never ask, which paid for them for nothing
+// (bench/cli-launch/README.md has the cost). It is opened before the child is made, so that the child only
 // connects, and Qt's xcb platform finds it loaded.
 bool XServerAnswers(const std::string& display, std::function<void()>& meanwhile, DisplayAnswer& answer) {
     void* const library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
