@@ -1,5 +1,5 @@
-# `cpack -G DEB` in the build folder: one package with the program, the window module, the console, both encoders
-# and the desktop files. dpkg-shlibdeps derives the library dependencies from the installed binaries.
+# `cpack -G DEB` in the build folder: one package with the program, its modules, the console, both encoders and the
+# desktop files. dpkg-shlibdeps derives the library dependencies from the installed binaries.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")

@@ -23,9 +23,9 @@ struct DisplayAnswer {
     std::string accessibilityBus;
 };
 
-// Tries the platforms Qt will try, in its order (QT_QPA_PLATFORM read as Qt reads it, or xcb then Wayland as the
-// window module sets it), each only when Qt's plugin for it is installed: xcb connects to $DISPLAY, Wayland to the
-// socket $WAYLAND_DISPLAY names, and each must answer within about two seconds. A platform that needs no display
+// Tries the platforms Qt will try, in its order (bootstrap::QtPlatforms() in platform/Bootstrap.h, read as Qt reads
+// it), each only when Qt's plugin for it is installed: xcb connects to $DISPLAY, Wayland to the socket
+// $WAYLAND_DISPLAY names, and each must answer within about two seconds. A platform that needs no display
 // server (offscreen, vnc) counts as reachable. Never waits longer than that for any one display.
 // `meanwhile`, when given, runs once in this process before the answer is given, while an X server is asked if one
 // is: work that needs no display, such as loading the window module, then costs no time of its own.
