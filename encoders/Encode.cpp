@@ -13,7 +13,7 @@
 
 #include <platform/Bootstrap.h>
 #include <platform/OneLine.h>
-#include <platform/PosixFileSystem.h>
+#include <platform/SameFile.h>
 
 #include <algorithm>
 #include <charconv>
@@ -120,7 +120,7 @@ EncodeSettings SettingsFromEnvironment(const std::string& program, const CoreLoa
 }
 
 void Encode(const std::string& program, const EncodeJob& job, const EncodeSettings& settings) {
-    if (PosixFileSystem().sameFile(job.input, job.output)) {
+    if (SameFile(job.input, job.output)) {
         throw Failure("the output " + job.output + " is the input file; refusing to overwrite it");
     }
     WaveReader input(job.input);

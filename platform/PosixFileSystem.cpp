@@ -59,13 +59,7 @@ bool PosixFileSystem::isReadableFile(const std::string& path) const {
 }
 
 bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) const {
-    if (a == b) {
-        return true;
-    }
-    struct stat infoA {};
-    struct stat infoB {};
-    return !a.empty() && !b.empty() && ::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0 &&
-           infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+    return SameFile(a, b);
 }
 
 ProgramFile PosixFileSystem::programFile(const std::string& path) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SameFile.h"
+
 #include <core/Services.h>
 
 namespace vantrel {
