@@ -183,9 +183,6 @@ private:
     std::int64_t frames_ = 0;
 };
 
-// Finds where `next` joins `previous`, whose stream gives its frames from `kept` on: within the reach of next's
-// nominal start first, then, running previous's encoder on into next's stretch a window at a time, further along.
-// None when no frame of next joins: previous has then run through next's whole stretch.
 // What a run-on encodes counts as encoded twice.
 std::function<bool(std::int64_t, std::int64_t)> RunOnCounter(JoinCounts& counts) {
     return [&counts](std::int64_t from, std::int64_t to) {
@@ -194,6 +191,9 @@ std::function<bool(std::int64_t, std::int64_t)> RunOnCounter(JoinCounts& counts)
     };
 }
 
+// Finds where `next` joins `previous`, whose stream gives its frames from `kept` on: within the reach of next's
+// nominal start first, then, running previous's encoder on into next's stretch a window at a time, further along.
+// None when no frame of next joins: previous has then run through next's whole stretch.
 std::optional<JoinLayout> FindJoin(ChunkRun& previous, ChunkRun& next, std::int64_t nominal, JoinReach reach,
                                    JoinCounts& counts) {
     const auto ranOn = RunOnCounter(counts);
@@ -216,6 +216,32 @@ std::optional<JoinLayout> FindJoin(ChunkRun& previous, ChunkRun& next, std::int6
             return join;
         }
     }
+}
+
+// Takes the chunks after `first` as the workers finish them and joins each to the stream so far, writing the frames
+// of the chunk before it up to the join; gives the last chunk joined, whose frames from its join on are not written
+// yet.
+std::unique_ptr<ChunkRun> JoinChunksInOrder(ChunkEncoder& encoder, const ChunkPlan& plan,
+                                            std::unique_ptr<ChunkRun> first, MusicWriter& music, Progress& progress,
+                                            JoinCounts& counts) {
+    std::unique_ptr<ChunkRun> previous = std::move(first);
+    for (int index = 1; index < plan.chunks(); ++index) {
+        std::unique_ptr<ChunkRun> next = encoder.take(index, progress);
+        const std::optional<JoinLayout> join =
+            FindJoin(*previous, *next, plan.starts[static_cast<std::size_t>(index)], plan.reach, counts);
+        if (!join) {
+            // The previous chunk's encoder has run through this one's stretch and goes on to the next one's.
+            ++counts.dropped;
+            continue;
+        }
+        ++counts.joined;
+        counts.joinFrames.push_back(join->frame);
+        previous->stream().join(next->stream(), *join);
+        music.write(previous->stream(), previous->stream().keptFrom(), join->frame);
+        previous = std::move(next);
+        previous->stream().keepFrom(join->frame);
+    }
+    return previous;
 }
 
 } // namespace
@@ -267,31 +293,16 @@ JoinCounts EncodeInChunks(const WaveReader& input, const StreamFormat& format, c
     const ChunkInput shared{input, format, plan.frameSamples, plan.samples, cores, settings.onEncoded};
     ChunkEncoder encoder(shared, plan);
     MusicWriter music(output);
-    std::unique_ptr<ChunkRun> previous = encoder.take(0, progress);
-    std::vector<unsigned char> tag = previous->tagFrame();
-    const int encoderDelay = previous->encoderDelay();
+    std::unique_ptr<ChunkRun> first = encoder.take(0, progress);
+    std::vector<unsigned char> tag = first->tagFrame();
+    const int encoderDelay = first->encoderDelay();
     // A placeholder of the right size: the tag can only be completed once every frame is written.
     output.append(tag.data(), tag.size());
 
     JoinCounts counts;
-    for (int index = 1; index < plan.chunks(); ++index) {
-        std::unique_ptr<ChunkRun> next = encoder.take(index, progress);
-        const std::optional<JoinLayout> join =
-            FindJoin(*previous, *next, plan.starts[static_cast<std::size_t>(index)], plan.reach, counts);
-        if (!join) {
-            // The previous chunk's encoder has run through this one's stretch and goes on to the next one's.
-            ++counts.dropped;
-            continue;
-        }
-        ++counts.joined;
-        counts.joinFrames.push_back(join->frame);
-        previous->stream().join(next->stream(), *join);
-        music.write(previous->stream(), previous->stream().keptFrom(), join->frame);
-        previous = std::move(next);
-        previous->stream().keepFrom(join->frame);
-    }
-    previous->runPast(std::numeric_limits<std::int64_t>::max(), true, RunOnCounter(counts));
-    music.write(previous->stream(), previous->stream().keptFrom(), previous->stream().endFrame());
+    const std::unique_ptr<ChunkRun> last = JoinChunksInOrder(encoder, plan, std::move(first), music, progress, counts);
+    last->runPast(std::numeric_limits<std::int64_t>::max(), true, RunOnCounter(counts));
+    music.write(last->stream(), last->stream().keptFrom(), last->stream().endFrame());
 
     const std::int64_t samples = encoder.encoded();
     CompleteTag(tag, {music.frames(), music.bytes(), music.crc(), encoderDelay,
