@@ -3,6 +3,8 @@
 #include "RiffChunks.h"
 #include "WaveReader.h"
 
+#include <core/Utf8.h>
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 
 namespace vantrel::encoders {
 
@@ -43,27 +46,11 @@ constexpr std::size_t BroadcastDescriptionBytes = 256;
 std::optional<std::u16string> FromUtf8(const std::string& bytes) {
     std::u16string text;
     for (std::size_t at = 0; at < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = lead < 0x80                   ? 1
-                                   : lead >= 0xC2 && lead < 0xE0 ? 2
-                                   : lead >= 0xE0 && lead < 0xF0 ? 3
-                                   : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                                 : 0;
-        if (length == 0 || at + length > bytes.size()) {
+        const utf8::Character character = utf8::FirstCharacter(std::string_view(bytes).substr(at));
+        if (character.length == 0) {
             return std::nullopt;
         }
-        char32_t code = length == 1 ? lead : lead & (0x7FU >> length);
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(bytes[at + i]);
-            if ((next & 0xC0U) != 0x80U) {
-                return std::nullopt;
-            }
-            code = code << 6U | (next & 0x3FU);
-        }
-        constexpr std::array<char32_t, 5> Lowest{0, 0, 0x80, 0x800, 0x10000};
-        if (code < Lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
-            return std::nullopt;
-        }
+        char32_t code = character.code;
         if (code >= 0x10000) {
             code -= 0x10000;
             text += static_cast<char16_t>(0xD800 + (code >> 10U));
@@ -71,7 +58,7 @@ std::optional<std::u16string> FromUtf8(const std::string& bytes) {
         } else {
             text += static_cast<char16_t>(code);
         }
-        at += length;
+        at += character.length;
     }
     return text;
 }

@@ -1,40 +1,12 @@
 #include "OneLine.h"
 
+#include <core/Utf8.h>
+
 #include <cstdio>
 
 namespace vantrel {
 
 namespace {
-
-// The length of the valid UTF-8 sequence at the start of `text` (overlong forms, surrogates and code points past
-// U+10FFFF are not valid), or 0.
-std::size_t Utf8Length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
 
 void AppendEscaped(std::string& line, unsigned char byte) {
     switch (byte) {
@@ -69,7 +41,7 @@ std::string OneLine(std::string_view text) {
             text.remove_prefix(1);
             continue;
         }
-        const std::size_t length = byte >= 0x80 ? Utf8Length(text) : 0;
+        const std::size_t length = byte >= 0x80 ? utf8::FirstCharacter(text).length : 0;
         // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
         const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F;
         if (length == 0 || c1) {

@@ -1,5 +1,7 @@
 #include "TerminalText.h"
 
+#include <core/Utf8.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -128,9 +130,9 @@ bool TerminalText::escaped(unsigned char b) {
 void TerminalText::decode(unsigned char b) {
     if (continuations_ > 0) {
         if (b >= nextLow_ && b <= nextHigh_) {
-            pending_ = pending_ << 6 | (b & 0x3F);
-            nextLow_ = 0x80;
-            nextHigh_ = 0xBF;
+            pending_ = utf8::Continued(pending_, b);
+            nextLow_ = utf8::ContinuationLow;
+            nextHigh_ = utf8::ContinuationHigh;
             if (--continuations_ == 0) {
                 put(pending_);
             }
@@ -140,27 +142,20 @@ void TerminalText::decode(unsigned char b) {
         continuations_ = 0;
         put(Replacement);
     }
-    nextLow_ = 0x80;
-    nextHigh_ = 0xBF;
     if (b < 0x20 || b == Delete) {
         control(b);
-    } else if (b < 0x80) {
-        put(b);
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        pending_ = b & 0x1F;
-        continuations_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        pending_ = b & 0x0F;
-        continuations_ = 2;
-        nextLow_ = b == 0xE0 ? 0xA0 : 0x80;
-        nextHigh_ = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        pending_ = b & 0x07;
-        continuations_ = 3;
-        nextLow_ = b == 0xF0 ? 0x90 : 0x80;
-        nextHigh_ = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
+        return;
+    }
+    const utf8::Lead lead = utf8::LeadOf(b);
+    if (lead.length == 0) {
         put(Replacement);
+    } else if (lead.length == 1) {
+        put(b);
+    } else {
+        pending_ = lead.bits;
+        continuations_ = lead.length - 1;
+        nextLow_ = lead.low;
+        nextHigh_ = lead.high;
     }
 }
 

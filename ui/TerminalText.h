@@ -68,7 +68,7 @@ private:
     Changes changes_;
     Escape escape_ = Escape::None;
     char32_t pending_ = 0;          // the bits of a UTF-8 sequence read so far
-    int continuations_ = 0;         // the continuation bytes it still needs
+    std::size_t continuations_ = 0; // the continuation bytes it still needs
     unsigned char nextLow_ = 0x80;  // the range the next continuation byte must lie in, which rules out overlong
     unsigned char nextHigh_ = 0xBF; // forms, surrogates and code points above U+10FFFF
 };
