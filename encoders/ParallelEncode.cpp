@@ -191,7 +191,7 @@ std::function<bool(std::int64_t, std::int64_t)> RunOnCounter(JoinCounts& counts)
     };
 }
 
-// Finds where `next` joins `previous`, whose stream gives its frames from `kept` on: within the reach of next's
+// Finds where `next` joins `previous`, whose stream gives its frames from `keptFrom()` on: within the reach of next's
 // nominal start first, then, running previous's encoder on into next's stretch a window at a time, further along.
 // None when no frame of next joins: previous has then run through next's whole stretch.
 std::optional<JoinLayout> FindJoin(ChunkRun& previous, ChunkRun& next, std::int64_t nominal, JoinReach reach,
