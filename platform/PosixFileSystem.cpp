@@ -1,5 +1,7 @@
 #include "PosixFileSystem.h"
 
+#include "SameFile.h"
+
 #include <core/OwnFiles.h>
 
 #include <algorithm>

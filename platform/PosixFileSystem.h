@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SameFile.h"
-
 #include <core/Services.h>
 
 namespace vantrel {

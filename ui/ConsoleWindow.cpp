@@ -51,7 +51,6 @@ ConsoleWindow::ConsoleWindow(EncoderRun& run, std::string encoderName, int stopR
     : QWidget(parent, Qt::Window)
     , run_(run)
     , encoderName_(std::move(encoderName))
-    , stopRequests_(stopRequests)
     , notice_(notice) {
     setObjectName(QStringLiteral("Console"));
     clock_.start();
@@ -78,9 +77,9 @@ ConsoleWindow::ConsoleWindow(EncoderRun& run, std::string encoderName, int stopR
     connect(refresh_, &QTimer::timeout, this, &ConsoleWindow::showText);
     output_ = new QSocketNotifier(run_.terminal(), QSocketNotifier::Read, this);
     connect(output_, &QSocketNotifier::activated, this, &ConsoleWindow::readOutput);
-    if (stopRequests_ >= 0) {
-        stopRequested_ = new QSocketNotifier(stopRequests_, QSocketNotifier::Read, this);
-        connect(stopRequested_, &QSocketNotifier::activated, this, &ConsoleWindow::endOnRequest);
+    if (stopRequests >= 0) {
+        stopRequests_ = new QSocketNotifier(stopRequests, QSocketNotifier::Read, this);
+        connect(stopRequests_, &QSocketNotifier::activated, this, &ConsoleWindow::endOnRequest);
     }
     if (run_.exitFd() >= 0) {
         exit_ = new QSocketNotifier(run_.exitFd(), QSocketNotifier::Read, this);
@@ -129,7 +128,7 @@ bool ConsoleWindow::readOutput() {
 // once it has ended.
 void ConsoleWindow::endOnRequest() {
     char requests[16];
-    while (::read(stopRequests_, requests, sizeof requests) > 0) {
+    while (::read(static_cast<int>(stopRequests_->socket()), requests, sizeof requests) > 0) {
     }
     endRequested_ = true;
     emit endRequested();

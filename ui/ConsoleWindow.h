@@ -70,7 +70,6 @@ private:
 
     EncoderRun& run_;
     const std::string encoderName_;
-    const int stopRequests_;
     ReadyNotice& notice_;
     TerminalText text_;
     std::optional<int> percent_;
@@ -78,7 +77,7 @@ private:
     QElapsedTimer clock_;
     QPlainTextEdit* view_ = nullptr;
     QSocketNotifier* output_ = nullptr;
-    QSocketNotifier* stopRequested_ = nullptr;
+    QSocketNotifier* stopRequests_ = nullptr;
     QTimer* refresh_ = nullptr; // the view follows the text at most this often, however small the encoder's writes
     bool endRequested_ = false;
     QSocketNotifier* exit_ = nullptr; // on the run's pidfd where the kernel has them
